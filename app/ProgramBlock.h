@@ -1,0 +1,12 @@
+#pragma once
+// The program block: creates the fifteen forms in their order, wires what the links layer
+// calls in the windows, runs the start-up step. Shared by both programs and the tests.
+
+#include <QString>
+
+// Creates the forms (the application object must exist). AppDir ends with a separator.
+void CreateForms(const QString& AppDir);
+// Destroys them in reverse order, running the main window's destroy step.
+void DestroyForms();
+// The whole program: forms, start-up step, message loop. Returns the exit code.
+int RunProgram(const QString& AppDir);

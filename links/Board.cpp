@@ -1,0 +1,46 @@
+#include "links/Board.h"
+
+STND Board;
+TLinkBuffer LinkBuffer{};
+std::array<uint8_t, 3> BridgeValue{};
+
+uint8_t GetImageByte(int32_t Addr, int32_t) {
+  if (Addr < 0 || Addr >= RamImageSize) return 0;
+  return Board.RamImage[static_cast<size_t>(Addr)];
+}
+
+void SetImageByte(int32_t Addr, uint8_t Value, int32_t) {
+  if (Addr < 0 || Addr >= RamImageSize) return;
+  Board.RamImage[static_cast<size_t>(Addr)] = Value;
+}
+
+uint8_t TRegField::Mask() const {
+  if (Width == 0) return 0;
+  const unsigned ones = Width >= 8 ? 0xFFu : ((1u << Width) - 1u);
+  return static_cast<uint8_t>((ones << Shift) & 0xFFu);
+}
+
+uint8_t TRegField::Read() {
+  if (Width == 0) {
+    Value = 0;
+    return 0;
+  }
+  Value = static_cast<uint8_t>((GetImageByte(Addr) & Mask()) >> (Shift & 7));
+  return Value;
+}
+
+uint8_t TRegField::ComposeByte() const {
+  return static_cast<uint8_t>((GetImageByte(Addr) & ~Mask()) | ((Value << (Shift & 7)) & 0xFF));
+}
+
+namespace {
+RegisterWriter writer = nullptr;
+}
+
+void SetRegisterWriter(RegisterWriter Writer) { writer = Writer; }
+
+void WriteField(TRegField& Field, uint8_t Value) {
+  Field.Value = Value;
+  if (Field.Width == 0 || writer == nullptr) return;
+  writer(Field.Addr, Field.ComposeByte());
+}

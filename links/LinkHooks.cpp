@@ -1,0 +1,6 @@
+#include "links/LinkHooks.h"
+
+LinkHooks& Hooks() {
+  static LinkHooks hooks;
+  return hooks;
+}

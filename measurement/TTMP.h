@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TTMP : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TTMP(QWidget* Parent = nullptr);
+};
+
+extern TTMP* TMP;

@@ -1,0 +1,43 @@
+#include "platform/Ui.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+void QtBlockingUi::Message(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) {
+  switch (Kind) {
+    case Icon::Warning: QMessageBox::warning(Parent, Title, Text); break;
+    case Icon::Error: QMessageBox::critical(Parent, Title, Text); break;
+    default: QMessageBox::information(Parent, Title, Text); break;
+  }
+}
+
+bool QtBlockingUi::Ask(QWidget* Parent, const QString& Title, const QString& Text) {
+  return QMessageBox::question(Parent, Title, Text) == QMessageBox::Yes;
+}
+
+QString QtBlockingUi::OpenFileName(QWidget* Parent, const QString& Title, const QString& Dir,
+                                   const QString& Filter) {
+  return QFileDialog::getOpenFileName(Parent, Title, Dir, Filter);
+}
+
+QString QtBlockingUi::SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir,
+                                   const QString& Filter) {
+  return QFileDialog::getSaveFileName(Parent, Title, Dir, Filter);
+}
+
+bool QtBlockingUi::OpenWithDesktop(const QString& Path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
+
+namespace {
+BlockingUi* current = nullptr;
+}
+
+BlockingUi& TheUi() {
+  static QtBlockingUi real;
+  return current ? *current : real;
+}
+
+void SetUi(BlockingUi* Ui) { current = Ui; }

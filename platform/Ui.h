@@ -1,0 +1,72 @@
+#pragma once
+// Blocking user interaction (message boxes, file dialogs, the spreadsheet opener) goes
+// through this seam, so tests can answer it.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class BlockingUi {
+ public:
+  enum class Icon { Information, Warning, Error, Question };
+  virtual ~BlockingUi() = default;
+  // A message box with an OK button.
+  virtual void Message(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) = 0;
+  // A Yes/No question; True for Yes.
+  virtual bool Ask(QWidget* Parent, const QString& Title, const QString& Text) = 0;
+  // File dialogs; an empty result means cancelled.
+  virtual QString OpenFileName(QWidget* Parent, const QString& Title, const QString& Dir,
+                               const QString& Filter) = 0;
+  virtual QString SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir,
+                               const QString& Filter) = 0;
+  // Opens a file with the desktop's program for it (the spreadsheet export).
+  virtual bool OpenWithDesktop(const QString& Path) = 0;
+};
+
+// The real dialogs.
+class QtBlockingUi final : public BlockingUi {
+ public:
+  void Message(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) override;
+  bool Ask(QWidget* Parent, const QString& Title, const QString& Text) override;
+  QString OpenFileName(QWidget* Parent, const QString& Title, const QString& Dir,
+                       const QString& Filter) override;
+  QString SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir,
+                       const QString& Filter) override;
+  bool OpenWithDesktop(const QString& Path) override;
+};
+
+// Answers recorded in advance; every call is logged (tests).
+class ScriptedUi final : public BlockingUi {
+ public:
+  struct Shown {
+    QString Title, Text;
+    Icon Kind;
+  };
+  QList<Shown> Messages;
+  QStringList FileAnswers;  // taken in order by OpenFileName/SaveFileName; empty = cancel
+  QList<bool> AskAnswers;   // taken in order by Ask; none left = No
+  QStringList Opened;
+
+  void Message(QWidget*, const QString& Title, const QString& Text, Icon Kind) override {
+    Messages.push_back({Title, Text, Kind});
+  }
+  bool Ask(QWidget*, const QString& Title, const QString& Text) override {
+    Messages.push_back({Title, Text, Icon::Question});
+    return AskAnswers.isEmpty() ? false : AskAnswers.takeFirst();
+  }
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+  }
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+  }
+  bool OpenWithDesktop(const QString& Path) override {
+    Opened.push_back(Path);
+    return true;
+  }
+};
+
+// The interaction in force (not owned); the real dialogs unless a test installed another.
+BlockingUi& TheUi();
+void SetUi(BlockingUi* Ui);

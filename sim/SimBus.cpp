@@ -1,0 +1,3 @@
+#include "sim/SimBus.h"
+
+void SimBus::AddDefaultBoard() {}

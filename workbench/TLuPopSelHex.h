@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+class TLuPopSelHex : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TLuPopSelHex(QWidget* Parent = nullptr);
+};
+
+extern TLuPopSelHex* LuPopSelHex;
