@@ -16,4 +16,5 @@ std::array<QString, 4> OpVddaNames, CmpVddaNames;
 bool AdcReading = false;
 int32_t AdcOutDivisor = 1;
 bool LiveChart = false;
+bool PhotoChecked = false;
 std::array<uint8_t, 6> ScalePreset{}, DmmPreset{};

@@ -29,5 +29,7 @@ extern std::array<QString, 4> OpVddaNames, CmpVddaNames;
 extern bool AdcReading;         // the ADC window reads continuously
 extern int32_t AdcOutDivisor;   // the ADC window's output-bits divisor (1 for 24 bits)
 extern bool LiveChart;          // the ENOB window redraws its chart while capturing
+// The options window's "光耦合" box, read by every frame of the command layer (the box mirrors it).
+extern bool PhotoChecked;
 // Register presets recorded by writes on the Special link (entries 0..4: 0x3C..0x40, 5: 0x30).
 extern std::array<uint8_t, 6> ScalePreset, DmmPreset;

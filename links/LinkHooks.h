@@ -19,6 +19,9 @@ struct LinkHooks {
   std::function<void()> LiveChartRedraw;
   // Item index of the ENOB window's function list ComFun (0 "Scale", 1 "DMM").
   std::function<int()> ComFunIndex;
+  // After a chip description load: each window applies the chip model (menus, banks,
+  // grids, selectors, enabled controls, instrument groups).
+  std::function<void()> ApplyChipModel;
 };
 
 LinkHooks& Hooks();
