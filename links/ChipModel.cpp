@@ -1,0 +1,3 @@
+#include "links/ChipModel.h"
+
+ChipModel Chip;
