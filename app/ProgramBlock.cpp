@@ -1,16 +1,21 @@
 #include "app/ProgramBlock.h"
 
 #include <QApplication>
+#include <exception>
 
+#include "links/Board.h"
 #include "links/LinkHooks.h"
 #include "links/TLu_BASE.h"
 #include "links/TLu_UP.h"
 #include "links/TOption.h"
+#include "measurement/CaptureData.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
+#include "platform/ComPort.h"
+#include "platform/Ui.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLuPopSelHex.h"
@@ -19,31 +24,109 @@
 #include "workbench/TMainPanel.h"
 #include "workbench/TOPForm.h"
 
-void CreateForms(const QString& AppDir) {
-  (void)AppDir;
-  MainPanel = new TMainPanel;
-  Lu_BASE = new TLu_BASE;
-  Lu_UP = new TLu_UP;
-  Option = new TOption;
-  Lu_RAM = new TLu_RAM;
-  Lu_Reg2 = new TLu_Reg2;
-  ADCForm = new TADCForm;
-  OPForm = new TOPForm;
-  CMPForm = new TCMPForm;
-  LuPopSelHex = new TLuPopSelHex;
-  AnxADC = new TAnxADC;
-  WeightCAL = new TWeightCAL;
-  FLUKE = new TFLUKE;
-  FPower = new TFPower;
-  TMP = new TTMP;
+namespace {
 
-  Hooks().StatusText = [](int Panel, const QString& Text) { MainPanel->SetStatusText(Panel, Text); };
+template <typename T, typename... A>
+void Create(T*& Form, A&&... Args) {
+  Form = new T(std::forward<A>(Args)...);
+  AppForms().push_back(Form);
 }
 
 template <typename T>
-static void Destroy(T*& Form) {
+void Destroy(T*& Form) {
   delete Form;
   Form = nullptr;
+}
+
+// A window takes part in the refresh chain and the chip model once it offers the step.
+template <typename T>
+void DataUpdateOf(T* Form) {
+  if constexpr (requires(T& F) { F.DataUpdate(); })
+    if (Form) Form->DataUpdate();
+}
+
+template <typename T>
+void ApplyChipModelOf(T* Form) {
+  if constexpr (requires(T& F) { F.ApplyChipModel(); })
+    if (Form) Form->ApplyChipModel();
+}
+
+void WireHooks() {
+  LinkHooks& h = Hooks();
+  h.StatusText = [](int Panel, const QString& Text) {
+    if (MainPanel) MainPanel->SetStatusText(Panel, Text);
+  };
+  h.RefreshViews = [] {
+    if (Lu_RAM) Lu_RAM->RAMDataUpdate(false);
+    if (Lu_Reg2) Lu_Reg2->RegDataUpdate(false);
+    DataUpdateOf(ADCForm);
+    DataUpdateOf(OPForm);
+    DataUpdateOf(CMPForm);
+  };
+  h.USBClient = [] {
+    if (MainPanel) MainPanel->USBClient();
+  };
+  h.ShowAdcReading = [](const QString& Text) {
+    if (ADCForm) ADCForm->ShowReading(Text);
+  };
+  h.LiveChartRedraw = [] {
+    if (AnxADC) AnxADC->LiveChartRedraw();
+  };
+  h.ComFunIndex = [] { return AnxADC ? AnxADC->ComFunIndex() : -1; };
+  h.ApplyChipModel = [] {
+    ApplyChipModelOf(MainPanel);
+    ApplyChipModelOf(Option);
+    ApplyChipModelOf(Lu_RAM);
+    ApplyChipModelOf(Lu_Reg2);
+    ApplyChipModelOf(ADCForm);
+    ApplyChipModelOf(OPForm);
+    ApplyChipModelOf(CMPForm);
+    ApplyChipModelOf(AnxADC);
+    ApplyChipModelOf(TMP);
+  };
+}
+
+}  // namespace
+
+void CreateForms(const QString& AppDir) {
+  ::AppDir = AppDir;
+  ComPort::SetAppDir(AppDir);  // ComPorts.cfg lives beside the program
+  AppForms().clear();
+  // The main window first: its creation sets the folder and the board record that the
+  // others rely on. The rest in their fixed order.
+  Create(MainPanel);
+  Create(Lu_BASE);
+  Create(Lu_UP);
+  WireHooks();  // the options window's creation may already load a chip description
+  Create(Option, ::AppDir);
+  Create(Lu_RAM);
+  Create(Lu_Reg2);
+  Create(ADCForm);
+  Create(OPForm);
+  Create(CMPForm);
+  Create(LuPopSelHex);
+  Create(AnxADC);
+  Create(WeightCAL);
+  Create(FLUKE);
+  Create(FPower);
+  Create(TMP);
+
+  MainPanel->RegisterChild(Lu_RAM, 1);
+  MainPanel->RegisterChild(Lu_Reg2, 2);
+  MainPanel->RegisterChild(ADCForm, 3);
+  MainPanel->RegisterChild(OPForm, 4);
+  MainPanel->RegisterChild(CMPForm, 5);
+  MainPanel->RegisterChild(Option, 6);
+  MainPanel->RegisterChild(AnxADC, 7);
+  MainPanel->RegisterChild(TMP, 8);
+  MainPanel->RegisterChild(FLUKE, 9);
+  MainPanel->RegisterChild(FPower, 11);
+  MainPanel->RegisterChild(WeightCAL, 13);
+}
+
+void ActivateForms() {
+  MainPanel->FormActivate();
+  if (SamplePoints < 256 || SamplePoints > 65536) SamplePoints = 256;
 }
 
 void DestroyForms() {
@@ -63,10 +146,20 @@ void DestroyForms() {
   Destroy(Lu_UP);
   Destroy(Lu_BASE);
   Destroy(MainPanel);
+  AppForms().clear();
 }
 
 int RunProgram(const QString& AppDir) {
   CreateForms(AppDir);
+  try {
+    ActivateForms();
+  } catch (const std::exception& e) {
+    // A settings or set-up file that cannot be read ends the program before it shows.
+    TheUi().Message(nullptr, QStringLiteral("LU2957 OKTAVIN HID V1.2"), QString::fromLocal8Bit(e.what()),
+                    BlockingUi::Icon::Error);
+    DestroyForms();
+    return 1;
+  }
   MainPanel->show();
   const int rc = QApplication::exec();
   DestroyForms();

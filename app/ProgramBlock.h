@@ -6,6 +6,9 @@
 
 // Creates the forms (the application object must exist). AppDir ends with a separator.
 void CreateForms(const QString& AppDir);
+// The start-up step: the main window's FormActivate (settings and set-up files), then the
+// capture's sample count brought into range. Throws when a file cannot be read.
+void ActivateForms();
 // Destroys them in reverse order, running the main window's destroy step.
 void DestroyForms();
 // The whole program: forms, start-up step, message loop. Returns the exit code.

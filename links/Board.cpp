@@ -1,6 +1,7 @@
 #include "links/Board.h"
 
 STND Board;
+QString AppDir;
 TLinkBuffer LinkBuffer{};
 std::array<uint8_t, 3> BridgeValue{};
 

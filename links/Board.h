@@ -70,6 +70,10 @@ struct STND {
 
 extern STND Board;
 
+// The program's folder, with its trailing separator; set by the main window's creation.
+// The settings, set-up and step-table files and the INCLUDE folder are named from it.
+extern QString AppDir;
+
 using TLinkBuffer = std::array<uint8_t, 260>;
 extern TLinkBuffer LinkBuffer;
 

@@ -1,8 +1,52 @@
 #include "links/TLu_UP.h"
 
+#include "links/ChipTables.h"
+#include "links/LinkHooks.h"
+#include "links/RegFields.h"
+#include "links/UsbLink.h"
+#include "platform/Clock.h"
+
 TLu_UP* Lu_UP = nullptr;
 uint32_t LinkTick = 0;
 int32_t ChartTick = 0;
+
+namespace {
+
+constexpr uint8_t Ack = 0xFA;
+constexpr double DayMs = 24.0 * 60.0 * 60.0 * 1000.0;
+
+// The field writer of Board.h is a plain function; it forwards to the live command layer.
+TLu_UP* registerTarget = nullptr;
+void WriteThroughCommandLayer(uint16_t Addr, uint8_t Value) {
+  if (registerTarget) registerTarget->WriteRegister(Addr, Value);
+}
+
+bool IsSpecial() { return Board.Interface == LinkSpecial; }
+bool IsBridge() { return Board.Interface == LinkBridge; }
+
+void SetFrame(std::initializer_list<uint8_t> Bytes) {
+  size_t i = 0;
+  for (uint8_t b : Bytes) LinkBuffer[i++] = b;
+}
+
+}  // namespace
+
+uint8_t BridgeReadWidth(uint16_t Reg) {
+  static constexpr uint8_t w[] = {0x08, 0x10, 0x18, 0x18, 0x18, 0x18, 0x10};
+  return Reg < 7 ? w[Reg] : 0x18;
+}
+
+uint8_t BridgeWriteWidth(uint16_t Reg) {
+  static constexpr uint8_t w[] = {0x08, 0x10, 0x18, 0x10, 0x18, 0x10, 0x10};
+  return Reg < 7 ? w[Reg] : 0x10;
+}
+
+uint8_t SpecialPByte(uint16_t Addr, bool Read) {
+  if (ProductName == QLatin1String("52T40") || ProductName == QLatin1String("52T80"))
+    return Read ? 0xC0 : 0x40;
+  const uint8_t high = static_cast<uint8_t>(((Addr >> 8) << 2) & 0x7C);
+  return static_cast<uint8_t>((Read ? 0x80 : 0x00) | high);
+}
 
 TLu_UP::TLu_UP(QWidget* Parent) : QWidget(Parent) {
   setObjectName("Lu_UP");
@@ -10,7 +54,16 @@ TLu_UP::TLu_UP(QWidget* Parent) : QWidget(Parent) {
   FormCreate();
 }
 
+TLu_UP::~TLu_UP() {
+  if (registerTarget == this) {
+    registerTarget = nullptr;
+    SetRegisterWriter(nullptr);
+  }
+}
+
 void TLu_UP::FormCreate() {
+  registerTarget = this;
+  SetRegisterWriter(&WriteThroughCommandLayer);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(10);
@@ -18,20 +71,265 @@ void TLu_UP::FormCreate() {
   Timer1->start();
 }
 
-bool TLu_UP::ReadBlock(uint16_t, uint16_t, int32_t) { return false; }
-bool TLu_UP::WriteBlock(uint16_t, uint16_t, int32_t) { return false; }
-void TLu_UP::WriteRegister(uint16_t, uint8_t, int32_t) {}
+bool TLu_UP::Exchange(uint8_t WriteLen, uint8_t ReadLen) { return Exchange(Board.Usb, WriteLen, ReadLen); }
+
+bool TLu_UP::Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen) {
+  return UsbWrite(Dev, WriteLen) && UsbRead(Dev, ReadLen);
+}
+
+// ---- Blocks ------------------------------------------------------------------------------
+
+bool TLu_UP::ReadBlock(uint16_t Addr, uint16_t Count, int32_t) {
+  if (IsBridge()) {
+    if (!BridgeOpen()) return false;
+    SetFrame({0xC4, 0x00, static_cast<uint8_t>(Addr), uint8_t(PhotoChecked ? 0x01 : 0x81),
+              BridgeReadWidth(Addr)});
+    if (!Exchange(5, 4)) return false;
+    const bool ok = LinkBuffer[0] == Ack;
+    if (ok) {
+      BridgeValue[0] = LinkBuffer[1];
+      BridgeValue[1] = LinkBuffer[2];
+      BridgeValue[2] = LinkBuffer[3];
+    }
+    BridgeClose();  // its outcome does not change the result
+    return ok;
+  }
+  if (IsSpecial()) {
+    if (!Board.Usb.Connected) return false;
+    // The frame carries one count byte and a HID answer is one 64-byte report: a longer
+    // read would come back short and look complete.
+    if (Count > 255 || (HidMode && Count > MaxSpecialReadHid)) return false;
+    SetFrame({uint8_t(PhotoChecked ? 0xBE : 0xBA), SpecialPByte(Addr, true), static_cast<uint8_t>(Addr),
+              static_cast<uint8_t>(Count), static_cast<uint8_t>(Count)});
+    if (!Exchange(5, static_cast<uint8_t>(Count))) return false;
+    TheClock().WaitMs(50);
+    return true;
+  }
+  return false;
+}
+
+bool TLu_UP::WriteBlock(uint16_t Addr, uint16_t Count, int32_t) {
+  if (IsBridge()) {
+    if (!BridgeOpen()) return false;
+    SetFrame({0xC4, 0x00, static_cast<uint8_t>(Addr), uint8_t(PhotoChecked ? 0x00 : 0x80),
+              BridgeWriteWidth(Addr), BridgeValue[0], BridgeValue[1], BridgeValue[2]});
+    if (!Exchange(8, 4)) return false;
+    const bool ok = LinkBuffer[0] == Ack;
+    return BridgeClose() && ok;
+  }
+  if (IsSpecial()) {
+    // Count + 5 travels as one byte and HID carries one report: refuse what would be cut.
+    if (Count > MaxSpecialWriteData || (HidMode && Count > MaxSpecialWriteDataHid)) return false;
+    SetFrame({uint8_t(PhotoChecked ? 0xBE : 0xBA), SpecialPByte(Addr, false), static_cast<uint8_t>(Addr),
+              static_cast<uint8_t>(Count), static_cast<uint8_t>(Count)});
+    if (!Exchange(static_cast<uint8_t>(Count + 5), 1)) return false;
+    TheClock().WaitMs(50);
+    return true;
+  }
+  return false;
+}
+
+// ---- Register write and refresh ----------------------------------------------------------
+
+void TLu_UP::WriteRegister(uint16_t Addr, uint8_t Value, int32_t) {
+  if (IsBridge())
+    WriteRegisterBridge(Addr, Value);
+  else if (IsSpecial())
+    WriteRegisterSpecial(Addr, Value);
+}
+
+void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
+  // Image byte 0 is bridge register 0; bytes 1 and 2 are the low and high byte of register 1.
+  if (Addr > 2) return;
+  const uint16_t reg = Addr == 0 ? 0 : 1;
+  switch (Addr) {
+    case 0:
+      BridgeValue[0] = Value;
+      break;
+    case 1:
+      BridgeValue[0] = Value;
+      BridgeValue[1] = GetImageByte(2);
+      break;
+    default:
+      BridgeValue[0] = GetImageByte(1);
+      BridgeValue[1] = Value;
+      break;
+  }
+  if (!WriteBlock(reg, 0)) return;
+  if (!ReadBlock(reg, 0)) return;
+  UpdateImageAndViews(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);
+}
+
+void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
+  LinkBuffer[5] = Value;
+  if (Addr == 0x31 || Addr == 0x32) {
+    WriteBlock(Addr, 1);
+    TheClock().WaitMs(1000);  // the part needs a second before it reads back
+    if (!ReadBlock(Addr, 1)) return;
+  } else if (Addr == 0x1B) {
+    // 0x1B is written as a pair with 0x1A and reads back as 0.
+    LinkBuffer[5] = GetImageByte(0x1A);
+    LinkBuffer[6] = Value;
+    if (!WriteBlock(0x1A, 2)) return;
+    LinkBuffer[0] = 0;
+  } else {
+    if (!WriteBlock(Addr, 1)) return;
+    if (!ReadBlock(Addr, 1)) return;
+  }
+  UpdateImageAndViews(Addr, LinkBuffer[0]);
+
+  int entry = -1;
+  if (Addr >= 0x3C && Addr <= 0x40) entry = Addr - 0x3C;
+  if (Addr == 0x30) entry = 5;
+  if (entry < 0) return;
+  const int fun = Hooks().ComFunIndex ? Hooks().ComFunIndex() : -1;
+  if (fun == 0) ScalePreset[static_cast<size_t>(entry)] = Value;
+  if (fun == 1) DmmPreset[static_cast<size_t>(entry)] = Value;
+}
+
 void TLu_UP::UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo) {
   ::SetImageByte(Addr, Value, BoardNo);
+  CallHook(Hooks().RefreshViews);
 }
-bool TLu_UP::BridgeOpen() { return false; }
-bool TLu_UP::BridgeClose() { return false; }
-uint8_t TLu_UP::BridgeWaitReady() { return 0xFF; }
-bool TLu_UP::BridgeStartStream(uint8_t, int32_t) { return false; }
-uint8_t TLu_UP::BridgeReadStream(int32_t) { return 0; }
-uint8_t TLu_UP::BridgeReadConversion(uint8_t, uint8_t, int32_t) { return 0xFF; }
-void TLu_UP::PulseTargetReset(Devc&) {}
-void TLu_UP::CheckUsbLink() {}
-void TLu_UP::USBConnect() {}
-void TLu_UP::UsbRelease() {}
-void TLu_UP::Timer1Timer() {}
+
+// ---- Bridge ADC --------------------------------------------------------------------------
+
+bool TLu_UP::BridgeOpen() {
+  SetFrame({0xC4, 0x05, 0x05});
+  return Exchange(3, 4);
+}
+
+bool TLu_UP::BridgeClose() {
+  SetFrame({0xC4, 0x05, 0x00});
+  return Exchange(3, 4);
+}
+
+uint8_t TLu_UP::BridgeWaitReady() {
+  const int64_t start = TheClock().NowUs();
+  uint8_t last = 0xFF;
+  while (TheClock().NowUs() - start < 1'000'000) {
+    SetFrame({0xC4, 0x06, uint8_t(PhotoChecked ? 0x00 : 0x01)});
+    if (!Exchange(3, 4)) return 0xFF;
+    last = LinkBuffer[0];
+    if (last == 0) return 0;
+    TheClock().Spin();
+  }
+  return last;
+}
+
+bool TLu_UP::BridgeStartStream(uint8_t Mode, int32_t) {
+  const uint8_t n = PhotoChecked || Mode == 0 ? Mode : static_cast<uint8_t>(Mode + 3);
+  SetFrame({0xC4, 0x03, n});
+  return Exchange(3, 4);
+}
+
+uint8_t TLu_UP::BridgeReadStream(int32_t) {
+  SetFrame({0xC4, 0x04});
+  if (!Exchange(2, 64)) return 0;
+  // 63 bytes after the count hold 21 samples; a larger count would send the reader
+  // past the answer.
+  if (LinkBuffer[0] > MaxStreamSamples) LinkBuffer[0] = MaxStreamSamples;
+  return LinkBuffer[0];
+}
+
+uint8_t TLu_UP::BridgeReadConversion(uint8_t Channel, uint8_t Sdoh, int32_t) {
+  SetFrame({0xC4, 0x02, Channel, uint8_t(Channel == 6 ? 0x10 : 0x18), uint8_t(PhotoChecked ? 0x00 : 0x01), Sdoh});
+  if (!Exchange(6, 4)) return 0xFF;
+  if (LinkBuffer[0] != Ack) return LinkBuffer[0];
+  if (Channel == 6) {  // 16-bit temperature: sign-extend into the high byte
+    AdcADCOH.Value = LinkBuffer[1] >= 0x80 ? 0xFF : 0x00;
+    AdcADCOM.Value = LinkBuffer[1];
+    AdcADCOL.Value = LinkBuffer[2];
+  } else {
+    AdcADCOH.Value = LinkBuffer[1];
+    AdcADCOM.Value = LinkBuffer[2];
+    AdcADCOL.Value = LinkBuffer[3];
+  }
+  // A field no chip description gave has address 0; storing it would overwrite byte 0.
+  for (TRegField* f : {&AdcADCOH, &AdcADCOM, &AdcADCOL})
+    if (f->Defined == 1) ::SetImageByte(f->Addr, f->Value);
+  return 0;
+}
+
+void TLu_UP::PulseTargetReset(Devc& Dev) {
+  static constexpr struct {
+    uint8_t Level;
+    double Seconds;
+  } steps[] = {{0x01, 0.1}, {0x00, 0.1}, {0x01, 2.0}};
+  for (const auto& s : steps) {
+    SetFrame({0xB5, 0x01, s.Level});
+    if (!Exchange(Dev, 3, 1)) return;
+    WaitSpan(s.Seconds * 1000.0 / DayMs);
+  }
+}
+
+// ---- USB link management -----------------------------------------------------------------
+
+void TLu_UP::CheckUsbLink() {
+  uint8_t status = 0xFF;
+  bool ok = UsbConnect(Board.Usb, status);
+  // A newly claimed device has not said who it is yet; another board's firmware stays out.
+  if (ok && status == 1 && !UsbIdentify(Board.Usb)) ok = false;
+  if (!ok) {
+    UsbClose(Board.Usb);
+    CallHook(Hooks().StatusText, 0, QStringLiteral("USB not Connect !!!"));
+    return;
+  }
+  CallHook(Hooks().StatusText, 0, QStringLiteral("USB On Line"));
+}
+
+void TLu_UP::USBConnect() {
+  uint8_t status = 0xFF;
+  // A device that fails to identify itself is not ours: close it rather than keep it.
+  if (!UsbConnect(Board.Usb, status) || !UsbIdentify(Board.Usb)) {
+    UsbClose(Board.Usb);
+    CallHook(Hooks().StatusText, 0, QStringLiteral("USB not Connect !!!"));
+    return;
+  }
+  CallHook(Hooks().StatusText, 0, QStringLiteral("USB On Line"));
+  CallHook(Hooks().USBClient);
+}
+
+void TLu_UP::UsbRelease() {
+  if (!Board.Usb.IsOpen() || !Board.Usb.Connected) return;
+  uint16_t value = 0xFFFF;
+  UsbBridgeCommand(Board.Usb, 0x01, value);
+  UsbClose(Board.Usb);
+}
+
+// ---- Timer -------------------------------------------------------------------------------
+
+void TLu_UP::Timer1Timer() {
+  // A hook below may pump events (a capture's chart redraw); a tick must not run inside a tick.
+  if (inTimer_) return;
+  inTimer_ = true;
+
+  if (++LinkTick >= 3000) {
+    const uint16_t k = Board.Interface;
+    if (k == LinkSPI || k == LinkSpecial || k == LinkUART || k == LinkBridge) CheckUsbLink();
+    LinkTick = 0;
+  }
+  if (AdcReading) ContinuousRead();
+  if (++ChartTick > 25) {
+    if (LiveChart) CallHook(Hooks().LiveChartRedraw);
+    ChartTick = 0;
+  }
+
+  inTimer_ = false;
+}
+
+void TLu_UP::ContinuousRead() {
+  uint8_t channel;
+  if (AdcCH.Value == 0)
+    channel = 2;
+  else if (AdcCH.Value == 1)
+    channel = 4;
+  else
+    return;  // no input pair for other values
+  if (BridgeWaitReady() != 0 || BridgeReadConversion(channel, AdcSDOH.Value) != 0) return;
+  auto byteOf = [](const TRegField& f) { return f.Defined == 1 ? ::GetImageByte(f.Addr) : f.Value; };
+  int32_t n = (byteOf(AdcADCOH) << 16) | (byteOf(AdcADCOM) << 8) | byteOf(AdcADCOL);
+  if (n >= 0x800000) n -= 0x1000000;
+  const int32_t divisor = AdcOutDivisor != 0 ? AdcOutDivisor : 1;
+  CallHook(Hooks().ShowAdcReading, QString::number(n / divisor));
+}

@@ -1,5 +1,8 @@
 #pragma once
 // The command layer: the only way the windows reach the board. Never shown.
+// Frames are built in LinkBuffer and exchanged with UsbWrite/UsbRead on Board.Usb; a failed
+// transfer has closed the device, and every operation stops at its first failed transfer.
+// PhotoChecked selects the normal (checked) or the optocoupler-off form of every frame.
 
 #include <QTimer>
 #include <QWidget>
@@ -11,25 +14,52 @@
 extern uint32_t LinkTick;
 extern int32_t ChartTick;
 
+// A 64-byte stream answer holds at most this many 3-byte samples; BridgeReadStream never
+// reports more, whatever count byte the board sent.
+inline constexpr uint8_t MaxStreamSamples = 21;
+// Data bytes a Special block write can carry: the frame length (count + 5) is one byte,
+// and a HID report holds 64 bytes.
+inline constexpr int MaxSpecialWriteData = 250;
+inline constexpr int MaxSpecialWriteDataHid = 59;
+inline constexpr int MaxSpecialReadHid = 64;
+
+// Width byte of the bridge register frames, by register number.
+uint8_t BridgeReadWidth(uint16_t Reg);
+uint8_t BridgeWriteWidth(uint16_t Reg);
+// P byte of a Special block frame for the loaded product.
+uint8_t SpecialPByte(uint16_t Addr, bool Read);
+
 class TLu_UP : public QWidget {
   Q_OBJECT
  public:
   explicit TLu_UP(QWidget* Parent = nullptr);
+  ~TLu_UP() override;
 
   QTimer* Timer1 = nullptr;
 
+  // Kind 5: bridge register Addr (open, read or write, close). Kind 2: Special block of
+  // Count bytes at Addr (written data from LinkBuffer byte 5; read data into LinkBuffer).
   bool ReadBlock(uint16_t Addr, uint16_t Count, int32_t BoardNo = 0);
   bool WriteBlock(uint16_t Addr, uint16_t Count, int32_t BoardNo = 0);
+  // Writes one register, reads it back, stores the read-back byte and refreshes the views.
   void WriteRegister(uint16_t Addr, uint8_t Value, int32_t BoardNo = 0);
+  // SetImageByte, then the views' refresh chain.
   void UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo = 0);
   uint8_t GetImageByte(int32_t Addr, int32_t BoardNo = 0) { return ::GetImageByte(Addr, BoardNo); }
   void SetImageByte(int32_t Addr, uint8_t Value, int32_t BoardNo = 0) { ::SetImageByte(Addr, Value, BoardNo); }
 
   bool BridgeOpen();
   bool BridgeClose();
+  // 0 when a conversion is ready within 1 s; otherwise the last not-ready code, or 0xFF
+  // after a failed transfer.
   uint8_t BridgeWaitReady();
+  // Mode 0 stops streaming; the capture passes 1, 2 or 3.
   bool BridgeStartStream(uint8_t Mode, int32_t BoardNo = 0);
+  // The number of 3-byte samples in the stream answer now in LinkBuffer (bytes 1..63), at
+  // most MaxStreamSamples (LinkBuffer byte 0 is clamped likewise); 0 after a failed transfer.
   uint8_t BridgeReadStream(int32_t BoardNo = 0);
+  // 0: the result is in AdcADCOH/M/L (and in their image bytes when defined); 0xFF: a
+  // failed transfer; anything else: the board's answer code.
   uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh, int32_t BoardNo = 0);
   void PulseTargetReset(Devc& Dev);
 
@@ -42,6 +72,13 @@ class TLu_UP : public QWidget {
 
  private:
   void FormCreate();
+  bool Exchange(uint8_t WriteLen, uint8_t ReadLen);
+  bool Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen);
+  void WriteRegisterBridge(uint16_t Addr, uint8_t Value);
+  void WriteRegisterSpecial(uint16_t Addr, uint8_t Value);
+  void ContinuousRead();
+
+  bool inTimer_ = false;
 };
 
 extern TLu_UP* Lu_UP;

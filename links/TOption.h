@@ -1,20 +1,60 @@
 #pragma once
 // The options window: chip choice, link kind, the board's serial port, instrument ports.
-// Also carries the chip description loader (GetSELUP).
+// Also carries the chip description loader (GetSELUP). Shown modally by "Setup" (exec).
 
-#include <QWidget>
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/ComPort.h"
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
 
-class TOption : public QWidget {
+// Bit n set once the board's serial port was opened with COM index n.
+extern uint32_t OpenComMask;
+// The scratch settings block of every port set-up: read into it, change it, write it back.
+extern ComSettings ComDcb;
+
+class TOption : public QDialog {
   Q_OBJECT
  public:
-  explicit TOption(QWidget* Parent = nullptr);
+  // AppDir: the program folder; the chip list is read from its INCLUDE folder.
+  explicit TOption(const QString& AppDir = QString(), QWidget* Parent = nullptr);
+  ~TOption() override;
 
+  QFrame* PInterSet = nullptr;
+  QLabel* Label2 = nullptr;
   QComboBox* CbSeluP = nullptr;  // the chip list
-  QComboBox* SelLPT = nullptr;   // the link-kind list
-  QCheckBox* Photo = nullptr;    // "光耦合"
+  QGroupBox* GroupBox1 = nullptr;
+  QRadioButton* SelIOLPT = nullptr;
+  QComboBox* SelLPT = nullptr;  // the link-kind list
+  QLabel* Label1 = nullptr;
+  QComboBox* TXCOM = nullptr;
+  QLabel* Label3 = nullptr;
+  QComboBox* TXBaud = nullptr;
+  QLabel* Label4 = nullptr;
+  QComboBox* TXParity = nullptr;
+  QLabel* Label5 = nullptr;
+  QComboBox* CLPT = nullptr;
+  QCheckBox* Photo = nullptr;  // "光耦合"
+  QLabel* Label8 = nullptr;
+  QComboBox* FlukeCOM = nullptr;
+  QPushButton* FlukeSelect = nullptr;
+  QLabel* Label13 = nullptr;
+  QComboBox* PowerCOM = nullptr;
+  QPushButton* PowerSelect = nullptr;
+  QLabel* Label6 = nullptr;
+  QComboBox* ChamberCOM = nullptr;
+  QPushButton* ChamberSelect = nullptr;
+  QPushButton* BtClose = nullptr;
 
   // Loads the chosen chip's description and applies it to every window.
   bool GetSELUP(int Value);
@@ -22,6 +62,35 @@ class TOption : public QWidget {
   bool ChennalComChange();
   void CbSeluPChange();
   void SelLPTChange();
+  void TXCOMChange();
+  void TXBaudChange();
+  void TXParityChange();
+  void BtCloseClick();
+  void FlukeSelectClick();
+  void PowerSelectClick();
+  void ChamberSelectClick();
+
+  QString GetCOMString() const;
+  int32_t BaudRateValue() const;
+  uint16_t GetParity() const;
+  QString GetParityText() const;
+  QString GetFlukeCOMString() const;
+  QString GetPowerCOMString() const;
+  QString GetChamberCOMString() const;
+
+  // Checks "光耦合" (the command layer's PhotoChecked and the box that shows it).
+  void CheckPhoto();
+  // Shows or hides the instrument groups as the last chip description load decided.
+  void ApplyChipModel();
+
+ protected:
+  void hideEvent(QHideEvent* Event) override;
+
+ private:
+  void FormCreate(const QString& AppDir);
+
+  // The board's serial ports, one per COM index opened, held until exit.
+  std::map<int, std::unique_ptr<ComPort>> boardPorts_;
 };
 
 extern TOption* Option;

@@ -1,8 +1,472 @@
 #include "measurement/TAnxADC.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <algorithm>
+#include <cmath>
+
+#include "links/ChipTables.h"
+#include "links/LinkHooks.h"
+#include "links/RegFields.h"
+#include "measurement/EnobChart.h"
+#include "measurement/EnobCsv.h"
+#include "measurement/EnobGridModel.h"
+#include "measurement/NoiseStats.h"
+#include "measurement/TWeightCAL.h"
+#include "platform/Ui.h"
+#include "workbench/LongOperation.h"
+#include "workbench/TADCForm.h"
+#include "workbench/TMainPanel.h"
+
 TAnxADC* AnxADC = nullptr;
 
-TAnxADC::TAnxADC(QWidget* Parent) : QWidget(Parent) {
+namespace {
+
+constexpr int StripHeight = 50;  // the controls above the grid and the chart
+
+QLabel* Caption(QWidget* Parent, const QString& Text, int X, int Y, int W) {
+  auto* L = new QLabel(Text, Parent);
+  L->setGeometry(X, Y, W, 21);
+  return L;
+}
+
+QLabel* ResultPanel(QWidget* Parent, const char* Name, const QString& Label, int X, int Y, int W) {
+  auto* P = new QLabel(Parent);
+  P->setObjectName(Name);
+  P->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  P->setAlignment(Qt::AlignCenter);
+  P->setGeometry(X, Y, W, 21);
+  P->setAccessibleName(Label);
+  return P;
+}
+
+QComboBox* Choice(QWidget* Parent, const char* Name, const QString& Label, const QStringList& Items,
+                  int X, int Y, int W) {
+  auto* C = new QComboBox(Parent);
+  C->setObjectName(Name);
+  C->addItems(Items);
+  C->setCurrentIndex(-1);
+  C->setGeometry(X, Y, W, 21);
+  C->setAccessibleName(Label);
+  return C;
+}
+
+}  // namespace
+
+TAnxADC::TAnxADC(QWidget* Parent)
+    : QWidget(Parent), grid_(std::make_unique<EnobGridModel>()),
+      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this))) {
   setObjectName("AnxADC");
   setWindowTitle(QStringLiteral("Analyse ADC"));
+  resize(1127, 498);
+  setMinimumSize(714, 277);
+  BuildControls();
+  connect(capture_.get(), &SampleCapture::Finished, this, &TAnxADC::FinishMeasurement);
+  FormCreate();
 }
+
+TAnxADC::~TAnxADC() {
+  capture_->disconnect(this);
+  capture_->Abort();
+  running_.reset();
+  MemoryF->setModel(nullptr);
+}
+
+void TAnxADC::BuildControls() {
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+
+  Caption(Panel1, QStringLiteral("Sample Point"), 8, 3, 80);
+  NPointIndex = Choice(Panel1, "NPointIndex", QStringLiteral("Sample Point"),
+                       {"32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768",
+                        "65536"},
+                       88, 3, 70);
+  Caption(Panel1, QStringLiteral("Scale"), 166, 3, 36);
+  QStringList Bits;
+  for (int N = 8; N <= 24; ++N) Bits << QString::number(N);
+  TXScale = Choice(Panel1, "TXScale", QStringLiteral("Scale"), Bits, 202, 3, 50);
+  Caption(Panel1, QStringLiteral("Avr. Times"), 262, 3, 66);
+  CMAVR = Choice(Panel1, "CMAVR", QStringLiteral("Avr. Times"), {"1", "2", "4", "8", "16", "32"}, 328, 3, 50);
+  Caption(Panel1, QStringLiteral("Ref Volt"), 388, 3, 52);
+  EREFV = new QLineEdit(QStringLiteral("1.2"), Panel1);
+  EREFV->setObjectName("EREFV");
+  EREFV->setAccessibleName(QStringLiteral("Ref Volt"));
+  EREFV->setGeometry(440, 3, 45, 21);
+  Caption(Panel1, QStringLiteral("V"), 488, 3, 12);
+  ChTemper = new QCheckBox(QStringLiteral("Temperature"), Panel1);
+  ChTemper->setObjectName("ChTemper");
+  ChTemper->setGeometry(505, 3, 105, 21);
+  FastRead = new QCheckBox(QStringLiteral("Contunuous"), Panel1);
+  FastRead->setObjectName("FastRead");
+  FastRead->setChecked(true);
+  FastRead->setGeometry(612, 3, 100, 21);
+  CatchADC = new QPushButton(QStringLiteral("Catch ADC"), Panel1);
+  CatchADC->setObjectName("CatchADC");
+  CatchADC->setGeometry(715, 2, 85, 23);
+  BADC = new QPushButton(QStringLiteral("ADC-Temp"), Panel1);
+  BADC->setObjectName("BADC");
+  BADC->setGeometry(805, 2, 80, 23);
+  SaveData = new QPushButton(QStringLiteral("Save to CSV"), Panel1);
+  SaveData->setObjectName("SaveData");
+  SaveData->setGeometry(890, 2, 85, 23);
+
+  Caption(Panel1, QStringLiteral("ENOB"), 8, 27, 40);
+  TXENOB = ResultPanel(Panel1, "TXENOB", QStringLiteral("ENOB"), 50, 27, 80);
+  Caption(Panel1, QStringLiteral("Noise Free"), 142, 27, 68);
+  // "Vrms" lies beneath "Noise Free", in the same place, and is not seen.
+  TXVRMS = ResultPanel(Panel1, "TXVRMS", QStringLiteral("Vrms"), 212, 27, 80);
+  TXNFREE = ResultPanel(Panel1, "TXNFREE", QStringLiteral("Noise Free"), 212, 27, 80);
+  TXNFREE->setAutoFillBackground(true);
+  TXNFREE->raise();
+  Caption(Panel1, QStringLiteral("Average"), 304, 27, 52);
+  TXOffset = ResultPanel(Panel1, "TXOffset", QStringLiteral("Average"), 358, 27, 100);
+  Caption(Panel1, QStringLiteral("Vp-p Noise"), 470, 27, 68);
+  TXVPP = ResultPanel(Panel1, "TXVPP", QStringLiteral("Vp-p Noise"), 540, 27, 100);
+  Caption(Panel1, QStringLiteral("RMS Noise"), 652, 27, 68);
+  TXNrms = ResultPanel(Panel1, "TXNrms", QStringLiteral("RMS Noise"), 722, 27, 100);
+
+  // Chart first, grid over it: the grid is in front until "Chang to Chart".
+  Chart1 = new EnobChart(Panel1);
+  Chart1->setAccessibleName(QStringLiteral("Time Domain"));
+  MemoryF = new QTableView(Panel1);
+  MemoryF->setObjectName("MemoryF");
+  MemoryF->setAccessibleName(QStringLiteral("Samples"));
+  MemoryF->setModel(grid_.get());
+  MemoryF->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  MemoryF->horizontalHeader()->setDefaultSectionSize(30);
+  MemoryF->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  MemoryF->verticalHeader()->setMinimumSectionSize(10);
+  MemoryF->verticalHeader()->setDefaultSectionSize(17);
+  MemoryF->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MemoryF->setWordWrap(false);
+
+  // Outside the panel.
+  ShowChart = new QPushButton(QStringLiteral("Chang to Chart"), this);
+  ShowChart->setObjectName("ShowChart");
+  ShowChart->setGeometry(980, 2, 105, 23);
+  ShowChart->raise();
+
+  // Hidden controls that the settings file and the command layer still read.
+  EGv = new QLineEdit(QStringLiteral("500"), this);
+  EGv->setObjectName("EGv");
+  ECompare = new QLineEdit(QStringLiteral("5"), this);
+  ECompare->setObjectName("ECompare");
+  ENumD = new QLineEdit(QStringLiteral("16"), this);
+  ENumD->setObjectName("ENumD");
+  Filter = new QCheckBox(QStringLiteral("Filter"), this);
+  Filter->setObjectName("Filter");
+  ComFun = Choice(this, "ComFun", QStringLiteral("ComFun"), {"Scale", "DMM"}, 0, 0, 60);
+  CFunADC = Choice(this, "CFunADC", QStringLiteral("CFunADC"), {}, 0, 0, 60);
+  for (QWidget* W : std::initializer_list<QWidget*>{EGv, ECompare, ENumD, Filter, ComFun, CFunADC}) W->hide();
+
+  connect(NPointIndex, &QComboBox::activated, this, &TAnxADC::NPointIndexChange);
+  connect(TXScale, &QComboBox::activated, this, &TAnxADC::TXScaleChange);
+  connect(CMAVR, &QComboBox::activated, this, &TAnxADC::CMAVRChange);
+  connect(CatchADC, &QPushButton::clicked, this, &TAnxADC::CatchADCClick);
+  connect(SaveData, &QPushButton::clicked, this, &TAnxADC::SaveDataClick);
+  connect(ShowChart, &QPushButton::clicked, this, &TAnxADC::ShowChartClick);
+}
+
+void TAnxADC::FormCreate() {
+  FIdle = true;
+  LiveChart = false;
+  FormResize();
+}
+
+void TAnxADC::closeEvent(QCloseEvent* Event) {
+  FormClose();
+  Event->accept();
+}
+
+void TAnxADC::FormClose() {
+  // A capture does not outlive its window: it ends after the poll in hand.
+  if (capture_->Running()) capture_->RequestStop();
+  BADC->setEnabled(true);
+  ShowChart->setEnabled(true);
+  CatchADC->setEnabled(true);
+  LiveChart = false;
+}
+
+void TAnxADC::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FormResize();
+}
+
+void TAnxADC::FormResize() {
+  Panel1->setGeometry(rect());
+  const int W = Panel1->width();
+  const int H = std::max(Panel1->height() - StripHeight, 0);
+  Chart1->setGeometry(0, StripHeight, W, H);
+  MemoryF->setGeometry(0, StripHeight, W, H);
+  MemoryF->horizontalHeader()->setDefaultSectionSize(std::max((W - 35) / 17, 20));
+}
+
+// ---- capture ----------------------------------------------------------------------------
+
+CaptureParams TAnxADC::ParamsFromControls() const {
+  CaptureParams P;
+  P.Interface = Board.Interface;
+  P.Fast = FastRead->isChecked();
+  P.Temperature = ChTemper->isChecked();
+  P.Points = SamplePoints;
+  P.Bits = FBits;
+  P.Divisor = ScaleDivisor;
+  bool Ok = false;
+  const int Limit = EGv->text().trimmed().toInt(&Ok);
+  P.FilterLimit = Ok ? Limit : 0;
+  P.Photo = PhotoChecked;
+  return P;
+}
+
+void TAnxADC::SetCaptureInputsEnabled(bool On) {
+  // What a running capture was started with stays as it was until it ends.
+  for (QWidget* W : std::initializer_list<QWidget*>{NPointIndex, TXScale, CMAVR, EREFV, ChTemper, FastRead})
+    W->setEnabled(On);
+}
+
+void TAnxADC::SetMenusEnabled(bool On) {
+  if (MainPanel) {
+    for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"})
+      if (auto* A = MainPanel->findChild<QAction*>(Name)) A->setEnabled(On);
+  }
+  SaveData->setEnabled(On);
+  ShowChart->setEnabled(On);
+  menusOff_ = !On;
+}
+
+void TAnxADC::ClearPanels() {
+  for (QLabel* P : {TXVRMS, TXENOB, TXOffset, TXVPP, TXNrms, TXNFREE}) P->clear();
+}
+
+void TAnxADC::WaitForCapture() {
+  if (!capture_->Running()) return;
+  QEventLoop Loop;
+  connect(capture_.get(), &SampleCapture::Finished, &Loop, &QEventLoop::quit);
+  Loop.exec();
+}
+
+void TAnxADC::CatchADCClick() {
+  // While any capture runs the button only asks it to stop (FIdle is the hand-off).
+  if (capture_->Running() || !FIdle) {
+    capture_->RequestStop();
+    FIdle = true;
+    return;
+  }
+  SetMenusEnabled(false);
+  BeginMeasurement(EREFV->text());
+}
+
+bool TAnxADC::ReadADCALL(Devc& Dev) {
+  (void)Dev;  // always the board's device
+  if (capture_->Running()) return false;
+  bool Result = false;
+  auto Conn = connect(capture_.get(), &SampleCapture::Finished, this, [&Result](bool Ok) { Result = Ok; });
+  running_ = std::make_unique<LongOperation>([this] { capture_->RequestStop(); });
+  capture_->Start(ParamsFromControls());
+  WaitForCapture();
+  disconnect(Conn);
+  return Result;
+}
+
+bool TAnxADC::CatchACDCOM(const QString& VrefText) {
+  if (capture_->Running()) return true;
+  BeginMeasurement(VrefText);
+  WaitForCapture();
+  return true;
+}
+
+void TAnxADC::BeginMeasurement(const QString& VrefText) {
+  vrefText_ = VrefText;
+  const int32_t Points = SamplePoints < 1 ? 256 : std::min(SamplePoints, MaxSamples);
+  grid_->SetRowCount(Points / 16 + 1);
+  FIdle = false;
+  ClearPanels();
+  FCount = 0;
+  SetCaptureInputsEnabled(false);
+  measuring_ = true;
+  running_ = std::make_unique<LongOperation>([this] { capture_->RequestStop(); });
+  capture_->Start(ParamsFromControls());
+}
+
+void TAnxADC::FinishMeasurement(bool Ok) {
+  running_.reset();
+  grid_->Flush();
+  if (!measuring_) return;
+  measuring_ = false;
+  CallHook(Hooks().StatusText, 2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
+  if (Ok) {
+    const CaptureParams& P = capture_->Params();
+    const int32_t K = std::min(FCount, MaxSamples);
+    const double Mean = FSum;
+    const double Vrms = static_cast<double>(FSumSq);
+    const SampleSpread S = SpreadOf(FScaled.data(), AdcRaw.data(), static_cast<size_t>(K), Mean,
+                                    P.Temperature ? 256 : 1);
+    const double Vref = ParseVref(vrefText_);
+    const double Vppc = PeakToPeakCount(S.RawMin, S.RawMax, P.Divisor, P.Temperature);
+    NoiseFigures F = FiguresFrom(Mean, Vrms, S.Sigma, Vppc, P.Bits, Vref, GetGain(), P.Temperature);
+    // The peak-to-peak figure takes the gain anew.
+    const double Fs = FullScale(P.Bits, GetGain(), P.Temperature);
+    F.VppNv = Fs != 0 ? Vref * 1e9 * Vppc / Fs : 0;
+    TXVRMS->setText(FixedText(F.Vrms));
+    TXOffset->setText(FixedText(F.Mean));
+    TXENOB->setText(FixedText(F.Enob));
+    TXNrms->setText(FixedText(F.RmsNv));
+    TXNFREE->setText(FixedText(F.NoiseFree));
+    TXVPP->setText(FixedText(F.VppNv));
+    StoreResults(Board, F, P.Temperature);
+  } else {
+    // A stopped, failed or empty capture has no figures: none are shown or kept.
+    StoreResults(Board, NoiseFigures{}, false);
+  }
+  SetCaptureInputsEnabled(true);
+  if (menusOff_) SetMenusEnabled(true);
+}
+
+double TAnxADC::GetGain() {
+  CaptureLink& L = capture_->Link();
+  if (Board.Interface != LinkBridge) {
+    const uint8_t G = L.ReadBlock(0x3C, 1) ? LinkBuffer[0] : 2;
+    const uint8_t H = L.ReadBlock(0x3D, 1) ? LinkBuffer[0] : 0;
+    return SpecialGain(G, H);
+  }
+  L.ReadBlock(0, 1);
+  SetImageByte(0, BridgeValue[0]);
+  L.ReadBlock(1, 1);
+  SetImageByte(1, BridgeValue[0]);
+  SetImageByte(2, BridgeValue[1]);
+  if (ADCForm) ADCForm->DataUpdate();
+  AdcPGA.Read();
+  AdcADGN.Read();
+  AdcFRB.Read();
+  return BridgeGain(AdcPGA.Value, AdcADGN.Value, AdcFRB.Value, PgaGain, AdGain);
+}
+
+void TAnxADC::CMAVRChange() { ReCalADC(); }
+
+void TAnxADC::ReCalADC() {
+  if (capture_->Running() || FCount <= 0) return;
+  const int A = GroupSizeForIndex(CMAVR->currentIndex());
+  const int32_t K = std::min(FCount, MaxSamples);
+  if (K / A == 0) return;  // not one whole group: nothing to average
+  const int32_t D = ScaleDivisor > 0 ? ScaleDivisor : 1;
+  const double Vref = ParseVref(EREFV->text());
+  const double G1 = GetGain();
+  const double G2 = GetGain();
+  ReCalResult R = ReCalFigures(FRawSample.data(), static_cast<size_t>(K), A, D, FBits, Vref, G1);
+  const double Fs = FullScale(FBits, G2, false);
+  R.Figures.VppNv = Fs != 0 ? Vref * 1e9 * R.Figures.VppCount / Fs : 0;
+
+  const int32_t M = static_cast<int32_t>(R.Averages.size());
+  std::fill(AdcRaw.begin(), AdcRaw.begin() + std::clamp<int32_t>(SamplePoints, 0, MaxSamples), 0.0);
+  grid_->ClearRange(0, M * A);
+  for (int32_t G = 0; G < M; ++G) {
+    const double Avg = R.Averages[G];
+    if (A == 1)
+      grid_->SetInteger(G, static_cast<int64_t>(std::floor(Avg / D)));
+    else
+      grid_->SetFixed(G, Avg / D);
+    AdcRaw[G] = Avg;
+  }
+  grid_->Flush();
+  FLastCount = R.LastCount;
+  FSum = R.Figures.Mean;
+  FSumSq = R.Figures.Vrms;
+  TXOffset->setText(FixedText(R.Figures.Mean));
+  TXVRMS->setText(FixedText(R.Figures.Vrms));
+  TXENOB->setText(FixedText(R.Figures.Enob));
+  TXNrms->setText(FixedText(R.Figures.RmsNv));
+  TXNFREE->setText(FixedText(R.Figures.NoiseFree));
+  TXVPP->setText(FixedText(R.Figures.VppNv));
+  StoreResults(Board, R.Figures, false);
+}
+
+// ---- choices, views, file ---------------------------------------------------------------
+
+void TAnxADC::NPointIndexChange() {
+  SamplePointsForIndex(NPointIndex->currentIndex(), SamplePoints);
+  grid_->SetRowCount(std::clamp<int32_t>(SamplePoints, 0, MaxSamples) / 16 + 1);
+}
+
+void TAnxADC::TXScaleChange() {
+  const int Index = TXScale->currentIndex();
+  if (WeightCAL) {
+    if (auto* Other = WeightCAL->findChild<QComboBox*>("TXScale")) {
+      const QSignalBlocker Block(Other);
+      Other->setCurrentIndex(Index);
+    }
+  }
+  ScaleForIndex(Index, FBits, ScaleDivisor);
+}
+
+void TAnxADC::ShowChartClick() {
+  if (!MemoryF->isHidden()) {
+    ChartFun(FLastCount);
+    MemoryF->hide();
+    Chart1->show();
+    ShowChart->setText(QStringLiteral("Chang to vaule"));
+  } else {
+    MemoryF->show();
+    Chart1->hide();
+    ShowChart->setText(QStringLiteral("Chang to Chart"));
+  }
+}
+
+void TAnxADC::ChartFun(int32_t N) {
+  N = std::clamp<int32_t>(N, 0, MaxSamples);
+  const bool Live = capture_->Running();
+  // While a capture runs its duration is the time so far.
+  const double Elapsed = Live ? capture_->ElapsedMs() : FElapsed;
+  Chart1->Draw(N, Elapsed, AdcRaw.data(), ScaleDivisor, Live);
+}
+
+void TAnxADC::LiveChartRedraw() {
+  if (LiveChart && capture_->Running()) ChartFun(FCount);
+}
+
+int TAnxADC::ComFunIndex() const { return ComFun->currentIndex(); }
+
+void TAnxADC::SaveDataClick() { SaveOut(); }
+
+void TAnxADC::SaveOut() {
+  const QString Name = TheUi().SaveFileName(this, QStringLiteral("Save to CSV"), QStringLiteral("LuADC.CSV"),
+                                            QStringLiteral("*.CSV (*.CSV)"));
+  if (!Name.isEmpty()) SAVECOM(Name);
+}
+
+void TAnxADC::SAVECOM(const QString& FileName) {
+  QString Error;
+  if (!WriteFileWhole(FileName, BuildEnobCsv(*grid_, FCount, Board), Error))
+    TheUi().Message(this, windowTitle(), QStringLiteral("%1: %2").arg(FileName, Error), BlockingUi::Icon::Error);
+}
+
+// ---- what the capture shows -------------------------------------------------------------
+
+void TAnxADC::StopAdcReading() {
+  AdcReading = false;
+  if (ADCForm && ADCForm->BRDADC) ADCForm->BRDADC->setText(QStringLiteral("STOP"));
+}
+
+void TAnxADC::ClearSampleCells(int32_t Count) { grid_->ClearRange(0, Count); }
+
+void TAnxADC::SetSampleCell(int32_t I, int32_t S) { grid_->SetInteger(I, S); }
+
+void TAnxADC::ShowPoll(int Shown, int Percent) {
+  if (Shown >= 0) CallHook(Hooks().StatusText, 2, QString::number(Shown));
+  if (MainPanel && MainPanel->Gauge1) MainPanel->Gauge1->setValue(Percent);
+  grid_->Flush();
+}
+
+void TAnxADC::ShowGauge(bool Visible) {
+  if (MainPanel && MainPanel->Gauge1) MainPanel->Gauge1->setVisible(Visible);
+}
+
+void TAnxADC::RedrawLiveChart() { ChartFun(FCount); }

@@ -1,11 +1,109 @@
 #pragma once
+// The ENOB window "Analyse ADC": sample capture, noise statistics, grid, chart and CSV.
+// The capture itself is SampleCapture (a state machine on the event loop); the figures are
+// NoiseStats; this class binds them to the controls.
 
+#include <QString>
 #include <QWidget>
+#include <memory>
 
-class TAnxADC : public QWidget {
+#include "measurement/SampleCapture.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+class EnobChart;
+class EnobGridModel;
+class LongOperation;
+
+class TAnxADC : public QWidget, public CaptureFields, private CaptureSink {
   Q_OBJECT
  public:
   explicit TAnxADC(QWidget* Parent = nullptr);
+  ~TAnxADC() override;
+
+  // One capture on the board's device, waited for; True when it completed.
+  bool ReadADCALL(Devc& Dev);
+  // One complete measurement: capture, figures, panels, board record. Always True.
+  // Waits for the capture; the sweep calls it this way.
+  bool CatchACDCOM(const QString& VrefText);
+  // The analog gain of the ADC path, read from the chip.
+  double GetGain();
+  // Re-averaging of the last capture by "Avr. Times".
+  void ReCalADC();
+  // Draws the first N samples (the command layer's timer, the Special capture, the toggle).
+  void ChartFun(int32_t N);
+  // The command layer's timer every 26 ticks: the live chart of a running bridge capture.
+  void LiveChartRedraw();
+  // Item index of the hidden function list ComFun (0 "Scale", 1 "DMM").
+  int ComFunIndex() const;
+  // Writes the CSV file.
+  void SAVECOM(const QString& FileName);
+  void SaveOut();
+
+  bool CaptureRunning() const { return capture_->Running(); }
+  SampleCapture& Capture() { return *capture_; }
+  EnobGridModel& Grid() { return *grid_; }
+  EnobChart& Chart() { return *Chart1; }
+
+  // Controls, named as the form names them.
+  QWidget* Panel1 = nullptr;
+  QComboBox *NPointIndex = nullptr, *TXScale = nullptr, *CMAVR = nullptr;
+  QLabel *TXENOB = nullptr, *TXNFREE = nullptr, *TXOffset = nullptr, *TXVPP = nullptr, *TXNrms = nullptr,
+         *TXVRMS = nullptr;
+  QPushButton *CatchADC = nullptr, *BADC = nullptr, *SaveData = nullptr, *ShowChart = nullptr;
+  QLineEdit *EREFV = nullptr, *EGv = nullptr, *ECompare = nullptr, *ENumD = nullptr;
+  QCheckBox *ChTemper = nullptr, *FastRead = nullptr, *Filter = nullptr;
+  QTableView* MemoryF = nullptr;
+  EnobChart* Chart1 = nullptr;
+  // Hidden function lists of the preview tools; the settings file and the command layer read them.
+  QComboBox *ComFun = nullptr, *CFunADC = nullptr;
+
+ public slots:
+  void CatchADCClick();
+  void NPointIndexChange();
+  void TXScaleChange();
+  void CMAVRChange();
+  void ShowChartClick();
+  void SaveDataClick();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  void FormClose();
+  void FormResize();
+
+  // A measurement in two halves around the event-driven capture.
+  void BeginMeasurement(const QString& VrefText);
+  void FinishMeasurement(bool Ok);
+  CaptureParams ParamsFromControls() const;
+  void SetCaptureInputsEnabled(bool On);
+  void SetMenusEnabled(bool On);
+  void ClearPanels();
+  void WaitForCapture();
+
+  // CaptureSink.
+  void StopAdcReading() override;
+  void ClearSampleCells(int32_t Count) override;
+  void SetSampleCell(int32_t I, int32_t S) override;
+  void ShowPoll(int Shown, int Percent) override;
+  void ShowGauge(bool Visible) override;
+  void RedrawLiveChart() override;
+
+  std::unique_ptr<EnobGridModel> grid_;
+  std::unique_ptr<SampleCapture> capture_;
+  std::unique_ptr<LongOperation> running_;
+  bool measuring_ = false;
+  bool menusOff_ = false;
+  QString vrefText_;
 };
 
 extern TAnxADC* AnxADC;

@@ -1,20 +1,49 @@
 #pragma once
 // The real bus: HID devices through hidapi (hidraw), kernel-driver devices through libusb.
+//
+// HID: index I is the I-th entry of hid_enumerate (the list is taken afresh at index 0, so
+// one scan sees one list). Vendor, product and version come from the enumeration entry.
+// hidapi cannot tell the report lengths, so a device with the board's identity reports 65/65
+// (id 0 + 64 bytes, the board's only report) and any other device 0/0. The board uses no
+// numbered reports: hid_read delivers the 64 data bytes, and we put the id 0 in front.
+//
+// Kernel driver: "Luusb-N" is the N-th device of libusb_get_device_list. The four request
+// codes are served as the driver did:
+//   descriptor  the 18-byte device descriptor at the front of the 148-byte answer;
+//   pipe info   16-byte header (bytes 0-1 total length, 2 interface, 3 alternate setting,
+//               4-6 class/subclass/protocol, 12 pipe count) and one 20-byte entry per
+//               endpoint of interface 0 (0-1 max packet size, 2 address, 3 attributes,
+//               4 interval);
+//   bulk read / bulk write on the endpoint of the given pipe number, which must point the
+//               right way; BulkTimeoutMs each. A write succeeds only when every byte went out.
+// Interface 0 is claimed (its kernel driver detached) at the first bulk request, not at the
+// open: the scan opens every listed device, and a device that is not the board must be left
+// alone.
+
+#include <memory>
 
 #include "platform/UsbBus.h"
 
 class RealUsbBus final : public UsbBus {
  public:
-  DevHandle HidGetDevice(uint8_t& Found, int32_t) override {
-    Found = 0;
-    return InvalidHandle;
-  }
-  bool HidGetAttributes(DevHandle, uint16_t&, uint16_t&, HidAttributes&) override { return false; }
-  bool HidWriteReport(DevHandle, const uint8_t*, uint32_t) override { return false; }
-  int HidReadReport(DevHandle, uint8_t*, uint32_t, int) override { return -1; }
-  DevHandle DriverOpen(const std::string&) override { return InvalidHandle; }
-  bool DriverRequest(DevHandle, uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t&) override {
-    return false;
-  }
-  void CloseHandle(DevHandle) override {}
+  static constexpr unsigned BulkTimeoutMs = 1000;
+
+  RealUsbBus();
+  ~RealUsbBus() override;
+  RealUsbBus(const RealUsbBus&) = delete;
+  RealUsbBus& operator=(const RealUsbBus&) = delete;
+
+  DevHandle HidGetDevice(uint8_t& Found, int32_t Index) override;
+  bool HidGetAttributes(DevHandle Handle, uint16_t& InputReportLength, uint16_t& OutputReportLength,
+                        HidAttributes& Attributes) override;
+  bool HidWriteReport(DevHandle Handle, const uint8_t* Report, uint32_t Len) override;
+  int HidReadReport(DevHandle Handle, uint8_t* Report, uint32_t Len, int TimeoutMs) override;
+  DevHandle DriverOpen(const std::string& Name) override;
+  bool DriverRequest(DevHandle Handle, uint32_t Code, const void* In, uint32_t InLen, void* Out,
+                     uint32_t OutLen, uint32_t& Returned) override;
+  void CloseHandle(DevHandle Handle) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
 };

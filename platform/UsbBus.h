@@ -29,6 +29,21 @@ inline constexpr uint32_t PipeEntrySize = 20;
 inline constexpr int PipeCount = 17;
 }  // namespace DriverIoctl
 
+// N of a kernel-driver device name "Luusb-N" (N 0 to 31, plain decimal); -1 for any other name.
+inline int DriverDeviceNumber(const std::string& Name) {
+  static constexpr char prefix[] = "Luusb-";
+  constexpr size_t prefixLen = sizeof(prefix) - 1;
+  if (Name.size() <= prefixLen || Name.size() > prefixLen + 2 || Name.compare(0, prefixLen, prefix) != 0)
+    return -1;
+  int n = 0;
+  for (size_t i = prefixLen; i < Name.size(); ++i) {
+    if (Name[i] < '0' || Name[i] > '9') return -1;
+    n = n * 10 + (Name[i] - '0');
+  }
+  if (Name.size() == prefixLen + 2 && Name[prefixLen] == '0') return -1;  // no leading zero
+  return n <= 31 ? n : -1;
+}
+
 class UsbBus {
  public:
   virtual ~UsbBus() = default;

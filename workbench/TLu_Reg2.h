@@ -1,4 +1,5 @@
 #pragma once
+// The register view.
 
 #include <QWidget>
 
@@ -6,6 +7,9 @@ class TLu_Reg2 : public QWidget {
   Q_OBJECT
  public:
   explicit TLu_Reg2(QWidget* Parent = nullptr);
+
+  // Repaints from the RAM image; Initial marks nothing as changed.
+  void RegDataUpdate(bool Initial);
 };
 
 extern TLu_Reg2* Lu_Reg2;

@@ -1,35 +1,269 @@
 #include "workbench/TMainPanel.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "links/Board.h"
+#include "links/ChipModel.h"
+#include "links/LinkHooks.h"
+#include "links/LuText.h"
+#include "links/RegLists.h"
+#include "links/TLu_UP.h"
+#include "links/TOption.h"
+#include "links/UsbLink.h"
+#include "measurement/TAnxADC.h"
+#include "measurement/TFLUKE.h"
+#include "measurement/TFPower.h"
+#include "measurement/TTMP.h"
+#include "measurement/TWeightCAL.h"
+#include "platform/ComPort.h"
+#include "platform/Ui.h"
+#include "workbench/LongOperation.h"
+#include "workbench/MainMenu.h"
+#include "workbench/TADCForm.h"
+#include "workbench/TCMPForm.h"
+#include "workbench/TLu_RAM.h"
+#include "workbench/TLu_Reg2.h"
+#include "workbench/TOPForm.h"
 
 TMainPanel* MainPanel = nullptr;
 
+QList<QPointer<QWidget>>& AppForms() {
+  static QList<QPointer<QWidget>> forms;
+  return forms;
+}
+
+namespace {
+
+// Children are hidden in this order at start-up and at close.
+constexpr std::array<int, 11> HideOrder{4, 3, 5, 1, 2, 6, 7, 13, 9, 11, 8};
+
+QAction* AddEntry(QWidget* Menu, const char* Name, const QString& Caption) {
+  auto* a = new QAction(Caption, Menu);
+  a->setObjectName(QString::fromLatin1(Name));
+  Menu->addAction(a);
+  return a;
+}
+
+}  // namespace
+
 TMainPanel::TMainPanel(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("MainPanel");
-  setWindowTitle(QStringLiteral("LU2957 OKTAVIN HID V1.2"));
   resize(868, 435);
-  MdiArea = new QMdiArea(this);
-  setCentralWidget(MdiArea);
+
+  auto* client = new QWidget(this);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  MdiArea = new QMdiArea(client);
+  MdiArea->setObjectName("MdiArea");
+  MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  column->addWidget(MdiArea, 1);
+  // Docked at the bottom, above the status bar.
+  Gauge1 = new QProgressBar(client);
+  Gauge1->setObjectName("Gauge1");
+  Gauge1->setRange(0, 100);
+  Gauge1->setValue(0);
+  Gauge1->setFixedHeight(12);
+  column->addWidget(Gauge1);
+  Button1 = new QPushButton(QStringLiteral("Button1"), client);
+  Button1->setObjectName("Button1");
+  Button1->hide();
+  setCentralWidget(client);
+
+  CreateMenu();
+  CreateStatusBar();
+  FormCreate();
+}
+
+TMainPanel::~TMainPanel() {
+  FormDestroy();
+  // The forms belong to the program block, not to their MDI frames.
+  for (_FFM& s : FormSlots) {
+    if (s.Form && s.Sub && s.Form->parentWidget() == s.Sub) {
+      s.Form->hide();
+      s.Form->setParent(nullptr);
+    }
+  }
+  if (MainPanel == this) MainPanel = nullptr;
+}
+
+void TMainPanel::CreateMenu() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+
+  Memu_File = MainMenu1->addMenu(QStringLiteral("File"));
+  Memu_File->setObjectName("Memu_File");
+  Memu_File->menuAction()->setObjectName("Memu_File");
+  SaveFluke1 = AddEntry(Memu_File, "SaveFluke1", QStringLiteral("Save Fluke"));
+  SaveReg1 = AddEntry(Memu_File, "SaveReg1", QStringLiteral("Save Reg"));
+  SavePower1 = AddEntry(Memu_File, "SavePower1", QStringLiteral("Save Power"));
+  DownLoadFluke1 = AddEntry(Memu_File, "DownLoadFluke1", QStringLiteral("DownLoad Fluke"));
+  DownloadReg1 = AddEntry(Memu_File, "DownloadReg1", QStringLiteral("Download Reg"));
+  DownloadPower1 = AddEntry(Memu_File, "DownloadPower1", QStringLiteral("Download Power"));
+
+  Menu_Option = MainMenu1->addMenu(QStringLiteral("Option"));
+  Menu_Option->setObjectName("Menu_Option");
+  Menu_Option->menuAction()->setObjectName("Menu_Option");
+  SMenu_Option = AddEntry(Menu_Option, "SMenu_Option", QStringLiteral("Setup"));
+  SMenu_RAM = AddEntry(Menu_Option, "SMenu_RAM", QStringLiteral("RAM Panel"));
+  SMenu_REG = AddEntry(Menu_Option, "SMenu_REG", QStringLiteral("REG Panel"));
+  SMenu_ADC = AddEntry(Menu_Option, "SMenu_ADC", QStringLiteral("ADC Panel"));
+  SMenu_OP = AddEntry(Menu_Option, "SMenu_OP", QStringLiteral("OP Panel"));
+  SMenu_CMP = AddEntry(Menu_Option, "SMenu_CMP", QStringLiteral("CMP Panel"));
+
+  USBScan = AddEntry(MainMenu1, "USBScan", QStringLiteral("USB Scan"));
+  Menu_ReadRAM = AddEntry(MainMenu1, "Menu_ReadRAM", QStringLiteral("Read RAM"));
+  Menu_ReadAdc = AddEntry(MainMenu1, "Menu_ReadAdc", QStringLiteral("ENOB Test"));
+  Regist = AddEntry(MainMenu1, "Regist", QStringLiteral("連續讀取"));
+  Fluke1 = AddEntry(MainMenu1, "Fluke1", QStringLiteral("Fluke"));
+  Power1 = AddEntry(MainMenu1, "Power1", QStringLiteral("Power"));
+  SLEEP1 = AddEntry(MainMenu1, "SLEEP1", QStringLiteral("SLEEP"));
+  SwitchTest1 = AddEntry(MainMenu1, "SwitchTest1", QStringLiteral("Switch Test"));
+  RestoreADC1 = AddEntry(MainMenu1, "RestoreADC1", QStringLiteral("Restore ADC"));
+  for (QAction* hidden : {SMenu_OP, SMenu_CMP, SLEEP1, SwitchTest1, RestoreADC1}) hidden->setVisible(false);
+
+  // No handler may let an exception reach the event loop.
+  auto bind = [this](QAction* Entry, void (TMainPanel::*Handler)()) {
+    connect(Entry, &QAction::triggered, this, [this, Handler] {
+      try {
+        (this->*Handler)();
+      } catch (const std::exception& e) {
+        TheUi().Message(this, windowTitle(), QString::fromLocal8Bit(e.what()), BlockingUi::Icon::Error);
+      }
+    });
+  };
+  bind(SaveFluke1, &TMainPanel::SaveFluke1Click);
+  bind(SaveReg1, &TMainPanel::SaveReg1Click);
+  bind(SavePower1, &TMainPanel::SavePower1Click);
+  bind(DownLoadFluke1, &TMainPanel::DownLoadFluke1Click);
+  bind(DownloadReg1, &TMainPanel::DownloadReg1Click);
+  bind(DownloadPower1, &TMainPanel::DownloadPower1Click);
+  bind(SMenu_Option, &TMainPanel::SMenu_OptionClick);
+  bind(SMenu_RAM, &TMainPanel::SMenu_RAMClick);
+  bind(SMenu_REG, &TMainPanel::SMenu_REGClick);
+  bind(SMenu_ADC, &TMainPanel::SMenu_ADCClick);
+  bind(USBScan, &TMainPanel::USBScanClick);
+  bind(Menu_ReadRAM, &TMainPanel::Menu_ReadRAMClick);
+  bind(Menu_ReadAdc, &TMainPanel::Menu_ReadAdcClick);
+  bind(Regist, &TMainPanel::RegistClick);
+  bind(Fluke1, &TMainPanel::Fluke1Click);
+  bind(Power1, &TMainPanel::Power1Click);
+  // The hidden entries of the op-amp, comparator and switch-test windows.
+  connect(SMenu_OP, &QAction::triggered, this, [this] { ShowChild(OPForm, 4, true); });
+  connect(SMenu_CMP, &QAction::triggered, this, [this] { ShowChild(CMPForm, 5, true); });
+  connect(SwitchTest1, &QAction::triggered, this, [this] { ShowChild(WeightCAL, 13, true); });
+}
+
+void TMainPanel::CreateStatusBar() {
   auto* bar = new QStatusBar(this);
   bar->setObjectName("StatusBar1");
   setStatusBar(bar);
   for (int i = 0; i < 3; ++i) {
     StatusPanels[i] = new QLabel(bar);
     StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-    bar->addWidget(StatusPanels[i]);
+    StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusPanels[i]->setAccessibleName(QString("Status panel %1").arg(i));
+    bar->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
   }
-  Gauge1 = new QProgressBar(this);
-  Gauge1->setObjectName("Gauge1");
+}
+
+void TMainPanel::FormCreate() {
+  FormSlots[1].Name = "Lu_RAM";
+  FormSlots[2].Name = "Lu_Reg2";
+  FormSlots[3].Name = "ADCForm";
+  FormSlots[4].Name = "OPForm";
+  FormSlots[5].Name = "CMPForm";
+  FormSlots[6].Name = "Option";
+
+  // The program block may have given the folder already (tests use a temporary one).
+  if (AppDir.isEmpty()) AppDir = QCoreApplication::applicationDirPath();
+  if (!AppDir.endsWith('/')) AppDir += '/';
+
+  FitControlToScreen(this);
+
   Gauge1->hide();
+  // Fixed once here: resizing the window leaves panels 0 and 1 as they are.
+  const int third = width() / 3;
+  StatusPanels[0]->setFixedWidth(third);
+  StatusPanels[1]->setFixedWidth(third);
+
+  Board.Com.Handle = -1;
+  Board.Com.Opened = false;
+  Board.Usb.Connected = false;
+  Board.Usb.Handle = InvalidHandle;
+
+  setWindowTitle(QString::fromLatin1(MainCaption));
+  LinkTick = 0;
+
+  SaveSettingsFile = [this](const QString& FileName) { SaveConfig(FileName); };
+  SaveSetupFile = [](const QString& FileName) {
+    if (WeightCAL) WeightCAL->SaveConfig(FileName);
+  };
+}
+
+void TMainPanel::RegisterChild(QWidget* Form, int Slot) {
+  if (!Form || Slot < 0 || Slot >= static_cast<int>(FormSlots.size())) return;
+  _FFM& s = FormSlots[Slot];
+  s.Form = Form;
+  if (Slot == 6) return;
+  const QSize designed = Form->size();
+  auto* sub = new QMdiSubWindow;  // no WA_DeleteOnClose: closing only hides it
+  sub->setObjectName(Form->objectName() + "Frame");
+  sub->setWidget(Form);
+  MdiArea->addSubWindow(sub);
+  s.Sub = sub;
+  // The frame takes the child's designed size plus its own border and title.
+  const QMargins frame = sub->contentsMargins();
+  sub->resize(designed + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+  // New MDI children cascade, one title bar apart.
+  const int placed = static_cast<int>(MdiArea->subWindowList().size()) - 1;
+  sub->move(placed * frame.top(), placed * frame.top());
+  sub->show();
+  Form->show();
 }
 
 void TMainPanel::ShowChild(QWidget* Form, int Slot, bool Show) {
-  (void)Form;
-  (void)Slot;
-  (void)Show;
+  if (!Form || Slot < 0 || Slot >= static_cast<int>(FormSlots.size())) return;
+  _FFM& s = FormSlots[Slot];
+  QMdiSubWindow* sub = (s.Form == Form) ? s.Sub.data() : nullptr;
+  if (!Show) {
+    // Closing runs the child's close handler and hides it; nothing is freed.
+    if (sub) sub->close();
+    else Form->close();
+    return;
+  }
+  if (!sub) {
+    RegisterChild(Form, Slot);
+    sub = s.Sub;
+    if (!sub) return;
+  }
+  const QRect bounds = sub->geometry();
+  s.Left = bounds.left();
+  s.Top = bounds.top();
+  s.Width = bounds.width();
+  s.Height = bounds.height();
+  Form->show();  // its own close hid it inside the frame
+  sub->show();
+  sub->setGeometry(s.Left, s.Top, s.Width, s.Height);
+  MdiArea->setActiveSubWindow(sub);
+  sub->raise();
 }
 
 void TMainPanel::SetStatusText(int Panel, const QString& Text) {
@@ -38,4 +272,158 @@ void TMainPanel::SetStatusText(int Panel, const QString& Text) {
 
 QString TMainPanel::StatusText(int Panel) const {
   return Panel >= 0 && Panel < 3 ? StatusPanels[Panel]->text() : QString();
+}
+
+void TMainPanel::FormActivate() {
+  for (int slot : HideOrder)
+    if (FormSlots[slot].Form) ShowChild(FormSlots[slot].Form, slot, false);
+  LoadConfig(AppDir + "LuADC.cfg");
+  if (WeightCAL) WeightCAL->LoadConfig(AppDir + "StepADC.txt");
+}
+
+void TMainPanel::LoadConfig(const QString& FileName) { (void)FileName; }
+
+void TMainPanel::SaveConfig(const QString& FileName) { (void)FileName; }
+
+void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
+                              const QString& FileName) {
+  if (!Writer) return;
+  try {
+    Writer(FileName);
+  } catch (const std::exception& e) {
+    TheUi().Message(this, windowTitle(),
+                    QStringLiteral("%1 could not be written:\n%2")
+                        .arg(QDir::toNativeSeparators(FileName), QString::fromLocal8Bit(e.what())),
+                    BlockingUi::Icon::Error);
+  }
+}
+
+bool TMainPanel::FormClose() {
+  if (LongOperation::Running() > 0) {
+    // Stop them first and close once they have unwound: they use the windows and lists.
+    LongOperation::WhenNoneRunning([] {
+      if (MainPanel) MainPanel->close();
+    });
+    LongOperation::StopAll();
+    return false;
+  }
+  SaveReported(SaveSettingsFile, AppDir + "LuADC.cfg");
+  SaveReported(SaveSetupFile, AppDir + "StepADC.txt");
+  FreeRegLists();
+  for (int slot : HideOrder)
+    if (FormSlots[slot].Form) ShowChild(FormSlots[slot].Form, slot, false);
+  return true;
+}
+
+void TMainPanel::FormDestroy() {
+  // Only -1 is a closed port here: 0 is a valid descriptor.
+  if (Board.Com.Handle != -1) {
+    ComPort::CloseHandle(Board.Com.Handle);
+    Board.Com.Handle = -1;
+    Board.Com.Opened = false;
+  }
+  if (Board.Usb.IsOpen() && Board.Usb.Connected) {
+    uint16_t release = 0xFFFF;
+    UsbBridgeCommand(Board.Usb, 1, release);  // a failed release is not reported
+    UsbClose(Board.Usb);
+  }
+}
+
+void TMainPanel::closeEvent(QCloseEvent* Event) {
+  if (!FormClose()) {
+    Event->ignore();
+    return;
+  }
+  SaveWindowGeometry();
+  Event->accept();
+}
+
+void TMainPanel::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (firstShow_ && !Event->spontaneous()) {
+    firstShow_ = false;
+    RestoreWindowGeometry();
+  }
+}
+
+void TMainPanel::RestoreWindowGeometry() {}
+
+void TMainPanel::SaveWindowGeometry() {}
+
+void TMainPanel::ApplyChipModel() {
+  // Before any load every entry keeps its designed visibility.
+  if (!Chip.AnyLoad) return;
+  Memu_File->menuAction()->setVisible(Chip.ShowRegisterTest);
+  SaveReg1->setVisible(Chip.ShowRegisterTest);
+  DownloadReg1->setVisible(Chip.ShowRegisterTest);
+  SaveFluke1->setVisible(Chip.ShowFluke);
+  DownLoadFluke1->setVisible(Chip.ShowFluke);
+  Fluke1->setVisible(Chip.ShowFluke);
+  SavePower1->setVisible(Chip.ShowPower);
+  DownloadPower1->setVisible(Chip.ShowPower);
+  Power1->setVisible(Chip.ShowPower);
+  Menu_ReadAdc->setVisible(Chip.ShowEnob);
+  Regist->setVisible(Chip.ShowContinue);
+}
+
+void TMainPanel::USBClient() {
+  if (Option) Option->ChennalComChange();
+  QStringList chips;
+  if (Option)
+    for (int i = 0; i < Option->CbSeluP->count(); ++i) chips << Option->CbSeluP->itemText(i);
+  const QString entry = ChipEntry(chips, Board.ChipIndex);
+  auto caption = [&entry](QWidget* W, const QString& Prefix) {
+    if (W) W->setWindowTitle(Prefix + entry);
+  };
+  caption(Lu_RAM, QStringLiteral("記憶體 - "));
+  caption(Lu_Reg2, QStringLiteral("暫存器 - "));
+  caption(ADCForm, QStringLiteral("ADC - "));
+  caption(CMPForm, QStringLiteral("Comparator - "));
+  caption(OPForm, QStringLiteral("OP - "));
+  caption(AnxADC, QStringLiteral("Analyse ADC - "));
+  caption(this, QString::fromLatin1(MainChipCaptionPrefix));
+  CallHook(Hooks().RefreshViews);
+}
+
+// The step-table files come with their own commands; until then these do nothing.
+void TMainPanel::SaveFluke1Click() {}
+void TMainPanel::SaveReg1Click() {}
+void TMainPanel::SavePower1Click() {}
+void TMainPanel::DownLoadFluke1Click() {}
+void TMainPanel::DownloadReg1Click() {}
+void TMainPanel::DownloadPower1Click() {}
+
+void TMainPanel::SMenu_OptionClick() {
+  if (!Option) return;
+  Option->move(pos() + QPoint(40, 40));
+  {
+    // The window always shows the bridge, whatever link kind is in force.
+    const QSignalBlocker b1(Option->SelLPT);
+    const QSignalBlocker b2(Option->CbSeluP);
+    Option->SelLPT->setCurrentIndex(5);
+    const int chip = Board.ChipIndex;
+    Option->CbSeluP->setCurrentIndex(chip < Option->CbSeluP->count() ? chip : -1);
+  }
+  Option->exec();
+}
+
+void TMainPanel::SMenu_RAMClick() { ShowChild(Lu_RAM, 1, true); }
+void TMainPanel::SMenu_REGClick() { ShowChild(Lu_Reg2, 2, true); }
+void TMainPanel::SMenu_ADCClick() { ShowChild(ADCForm, 3, true); }
+void TMainPanel::Menu_ReadAdcClick() { ShowChild(AnxADC, 7, true); }
+void TMainPanel::Fluke1Click() { ShowChild(FLUKE, 9, true); }
+void TMainPanel::Power1Click() { ShowChild(FPower, 11, true); }
+
+void TMainPanel::RegistClick() {
+  if (!TMP) return;
+  TMP->Timer1->start();
+  ShowChild(TMP, 8, true);
+}
+
+void TMainPanel::USBScanClick() {
+  if (Lu_UP) Lu_UP->USBConnect();
+}
+
+void TMainPanel::Menu_ReadRAMClick() {
+  if (Lu_UP) ReadRamIntoImage(*Lu_UP);
 }

@@ -1,34 +1,122 @@
 #pragma once
+// The main window: MDI parent of every other window, the menu bar, the status bar that
+// every subsystem writes to, the progress gauge; start-up and shutdown steps.
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 
+class QAction;
+class QCloseEvent;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenuBar;
+class QMenu;
 class QProgressBar;
+class QPushButton;
+class QShowEvent;
 
 // One child-window slot of the main window.
 struct _FFM {
   QString Name;
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  QWidget* Form = nullptr;  // the child shown through this slot
+  int Left = 0, Top = 0, Width = 0, Height = 0;  // the child's bounds, in MDI client coordinates
+  QPointer<QWidget> Form;                        // the child shown through this slot
+  QPointer<QMdiSubWindow> Sub;                   // its MDI frame, made once; hides on close
 };
 
 class TMainPanel : public QMainWindow {
   Q_OBJECT
  public:
   explicit TMainPanel(QWidget* Parent = nullptr);
+  ~TMainPanel() override;
 
   std::array<_FFM, 14> FormSlots;
 
+  // Puts a child into its slot at start-up: wrapped once in an MDI frame and shown. The
+  // options window (slot 6) stays a normal window, since "Setup" shows it modally.
+  void RegisterChild(QWidget* Form, int Slot);
+  // Show: the child as an MDI child at its kept bounds, in front. Not Show: hidden (its
+  // close handler runs); bounds and contents survive.
   void ShowChild(QWidget* Form, int Slot, bool Show);
   void SetStatusText(int Panel, const QString& Text);
   QString StatusText(int Panel) const;
 
+  void FormActivate();
+  // The shutdown step. False while long operations are being stopped: the close is
+  // deferred until the last of them has ended.
+  bool FormClose();
+  void FormDestroy();
+
+  // Settings file LuADC.cfg (read at start-up, written at close). Writers throw on a file
+  // they cannot write.
+  void LoadConfig(const QString& FileName);
+  void SaveConfig(const QString& FileName);
+
+  // After a successful "USB Scan": reload the chip, label the windows with it, refresh.
+  void USBClient();
+  // Menu entries shown by the flag keywords of the last chip description load.
+  void ApplyChipModel();
+
+  // Menu commands.
+  void SaveFluke1Click();
+  void SaveReg1Click();
+  void SavePower1Click();
+  void DownLoadFluke1Click();
+  void DownloadReg1Click();
+  void DownloadPower1Click();
+  void SMenu_OptionClick();
+  void SMenu_RAMClick();
+  void SMenu_REGClick();
+  void SMenu_ADCClick();
+  void USBScanClick();
+  void Menu_ReadRAMClick();
+  void Menu_ReadAdcClick();
+  void RegistClick();
+  void Fluke1Click();
+  void Power1Click();
+
+  // The files written at close (LuADC.cfg, StepADC.txt); a writer throws on failure.
+  std::function<void(const QString& FileName)> SaveSettingsFile, SaveSetupFile;
+
   QMdiArea* MdiArea = nullptr;
   QProgressBar* Gauge1 = nullptr;
+  QPushButton* Button1 = nullptr;
   std::array<QLabel*, 3> StatusPanels{};
+
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* Memu_File = nullptr;
+  QAction *SaveFluke1 = nullptr, *SaveReg1 = nullptr, *SavePower1 = nullptr;
+  QAction *DownLoadFluke1 = nullptr, *DownloadReg1 = nullptr, *DownloadPower1 = nullptr;
+  QMenu* Menu_Option = nullptr;
+  QAction *SMenu_Option = nullptr, *SMenu_RAM = nullptr, *SMenu_REG = nullptr, *SMenu_ADC = nullptr;
+  QAction *SMenu_OP = nullptr, *SMenu_CMP = nullptr;  // never visible
+  QAction *USBScan = nullptr, *Menu_ReadRAM = nullptr, *Menu_ReadAdc = nullptr, *Regist = nullptr;
+  QAction *Fluke1 = nullptr, *Power1 = nullptr;
+  QAction *SLEEP1 = nullptr, *SwitchTest1 = nullptr, *RestoreADC1 = nullptr;  // never visible
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void FormCreate();
+  void CreateMenu();
+  void CreateStatusBar();
+  // Window geometry file: restored at the first show, written after the shutdown step.
+  // Not kept yet; both do nothing.
+  void RestoreWindowGeometry();
+  void SaveWindowGeometry();
+  // Runs one close-time file writer; a failure is reported and the close goes on.
+  void SaveReported(const std::function<void(const QString&)>& Writer, const QString& FileName);
+
+  bool firstShow_ = true;
 };
 
 extern TMainPanel* MainPanel;
+
+// The application's forms in creation order (the program block fills it).
+QList<QPointer<QWidget>>& AppForms();

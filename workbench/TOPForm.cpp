@@ -1,8 +1,112 @@
 #include "workbench/TOPForm.h"
 
+#include <QCloseEvent>
+
+#include "links/ChipModel.h"
+#include "links/ChipTables.h"
+#include "workbench/BlockWidgets.h"
+
 TOPForm* OPForm = nullptr;
+
+namespace {
+
+// Rows of the two input banks in the diagram.
+int Op0pRow(int I) { return 24 + 20 * I; }
+int Op0nRow(int I) { return 170 + 20 * I; }
+
+// One position of a selector: picture, label and the stacked on/off switch glyphs.
+void MakePosition(const QString& Suffix, const QString& Code, int Row, QWidget* P, QLabel*& Image,
+                  QLabel*& Label, QLabel*& On, QLabel*& Off, const QString& Prefix) {
+  Image = MakeGlyph("Im" + Suffix, "pad", QRect(4, Row + 1, 13, 13), P);
+  Label = MakeLabel("L" + Suffix, Code, QRect(20, Row, 40, 15), P, false);
+  Label->setAlignment(Qt::AlignCenter);
+  On = MakeGlyph(Prefix + Code + "on", "switch_on", QRect(64, Row, 25, 15), P);
+  Off = MakeGlyph(Prefix + Code + "off", "switch_off", QRect(64, Row, 25, 15), P);
+}
+
+}  // namespace
 
 TOPForm::TOPForm(QWidget* Parent) : QWidget(Parent) {
   setObjectName("OPForm");
   setWindowTitle(QStringLiteral("OP"));
+  resize(453, 380);
+  SetBlockFont(this);
+  BuildControls();
+  FormCreate();
 }
+
+void TOPForm::BuildControls() {
+  Panel1 = new TDiagramPanel(QStringLiteral("op"), QSize(399, 369), this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(3, 3, 445, 373);
+  QWidget* p = Panel1;
+
+  for (int i = 0; i < 4; ++i)
+    MakePosition(QStringLiteral("AP%1").arg(i), PositionCode(i, 2), Op0pRow(i), p, OP0PImages[i],
+                 OP0PLabels[i], OP0POn[i], OP0POff[i], "OP0P");
+  for (int i = 0; i < 8; ++i)
+    MakePosition(QStringLiteral("AI%1").arg(i), PositionCode(i, 3), Op0nRow(i), p, OP0NImages[i],
+                 OP0NLabels[i], OP0NOn[i], OP0NOff[i], "OP0N");
+
+  TXOP0P = MakeList("TXOP0P", CodeItems(2), 20, 108, 48, p);
+  TXOP0N = MakeList("TXOP0N", CodeItems(3), 20, 334, 57, p);
+  TXOP0M = MakeList("TXOP0M", CodeItems(2), 290, 60, 48, p);
+  TXVDDA = MakeList("TXVDDA", CodeItems(2), 305, 297, 48, p);
+
+  PENOP = new TBlockIndicator("PENOP", "ENOP", p);
+  PENOP->setGeometry(205, 85, 45, 15);
+  TXENOPS = MakeLabel("TXENOPS", "OFF", QRect(252, 85, 30, 15), p);
+  TXOP0MS = MakeLabel("TXOP0MS", "", QRect(290, 40, 108, 15), p);
+  POP0IS = new TBlockIndicator("POP0IS", "OP0IS", p);
+  POP0IS->setGeometry(103, 172, 45, 15);
+  OP0ISon = MakeGlyph("OP0ISon", "switch_on", QRect(163, 172, 25, 15), p);
+  OP0ISoff = MakeGlyph("OP0ISoff", "switch_off", QRect(163, 172, 25, 15), p);
+  PENVDDA = new TBlockIndicator("PENVDDA", "ENVDDA", p);
+  PENVDDA->setGeometry(240, 300, 57, 15);
+  TXVDDAS = MakeLabel("TXVDDAS", "", QRect(240, 322, 150, 15), p);
+}
+
+void TOPForm::FormCreate() {
+  OpClearValues();
+  Paint(OpViewOf(Lists()));
+  SelectItem(TXOP0P, 0);
+  SelectItem(TXOP0N, 0);
+}
+
+OpLists TOPForm::Lists() const {
+  OpLists lists;
+  for (int i = 0; i < TXOP0P->count(); ++i) lists.OP0P << TXOP0P->itemText(i);
+  for (int i = 0; i < TXOP0N->count(); ++i) lists.OP0N << TXOP0N->itemText(i);
+  lists.OP0MCount = TXOP0M->count();
+  return lists;
+}
+
+void TOPForm::Paint(const OpView& V) {
+  PaintPositions(OP0POn, OP0POff, OP0PLabels, V.OP0P);
+  SelectItem(TXOP0P, V.TXOP0P);
+  PaintPositions(OP0NOn, OP0NOff, OP0NLabels, V.OP0N);
+  SelectItem(TXOP0N, V.TXOP0N);
+  PENOP->SetLook(V.PENOP);
+  SetLabelText(TXENOPS, V.TXENOPS);
+  if (V.TXOP0MS) SetLabelText(TXOP0MS, *V.TXOP0MS);
+  SelectItem(TXOP0M, V.TXOP0M);
+  POP0IS->SetLook(V.POP0IS);
+  OP0ISon->setVisible(V.OP0ISon);
+  OP0ISoff->setVisible(!V.OP0ISon);
+  PENVDDA->SetLook(V.PENVDDA);
+  SetLabelText(TXVDDAS, V.TXVDDAS);
+  SelectItem(TXVDDA, V.TXVDDA);
+}
+
+void TOPForm::DataUpdate() { Paint(OpRefresh(Lists())); }
+
+void TOPForm::ApplyChipModel() {
+  for (const QString& name : Chip.Enabled)
+    if (QWidget* w = Panel1->findChild<QWidget*>(name)) w->setEnabled(true);
+  ApplySelector(Chip.OP0P, OP0POn, OP0POff, OP0PLabels, &OP0PImages, TXOP0P);
+  ApplySelector(Chip.OP0N, OP0NOn, OP0NOff, OP0NLabels, &OP0NImages, TXOP0N);
+}
+
+void TOPForm::FormClose() { hide(); }
+
+void TOPForm::closeEvent(QCloseEvent* Event) { Event->accept(); }

@@ -1,0 +1,50 @@
+// The ENOB chart with 65,536 samples: a full rebuild and repaint, offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <random>
+
+#include "measurement/CaptureData.h"
+#include "measurement/EnobChart.h"
+
+static void FillNoise() {
+  std::mt19937 Gen(7);
+  std::normal_distribution<double> N(123456.7, 800);
+  for (double& V : AdcRaw) V = std::round(N(Gen));
+}
+
+static void BM_ChartRebuildAndReplot65536(benchmark::State& State) {
+  FillNoise();
+  EnobChart Chart;
+  Chart.resize(1127, 448);
+  Chart.show();
+  for (auto _ : State) {
+    Chart.Draw(MaxSamples, 2048, AdcRaw.data(), 256, false);
+    Chart.replot(QCustomPlot::rpImmediateRefresh);
+  }
+}
+BENCHMARK(BM_ChartRebuildAndReplot65536)->Unit(benchmark::kMillisecond);
+
+// A live redraw late in a capture: 260 ms worth of new samples onto 60,000 drawn ones.
+static void BM_ChartLiveAppend(benchmark::State& State) {
+  FillNoise();
+  EnobChart Chart;
+  Chart.resize(1127, 448);
+  Chart.show();
+  for (auto _ : State) {
+    State.PauseTiming();
+    Chart.Draw(60000, 1800, AdcRaw.data(), 256, false);
+    State.ResumeTiming();
+    Chart.Draw(MaxSamples, 2048, AdcRaw.data(), 256, true);
+  }
+}
+BENCHMARK(BM_ChartLiveAppend)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication App(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

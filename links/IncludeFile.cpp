@@ -1,0 +1,120 @@
+#include "links/IncludeFile.h"
+
+#include <QFile>
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+QString IncLineRec::Word(int N) const { return GetTokenText(*this, N + 3); }
+
+void ClearLineRec(IncLineRec& R) {
+  R.Text.clear();
+  R.Start.fill(0);
+  R.Len.fill(0);
+}
+
+void SetTokenPos(IncLineRec& R, int Slot, int Start, int Length) {
+  if (Slot < 1 || Slot > IncSlots) return;
+  R.Start[Slot - 1] = static_cast<uint8_t>(Start);
+  R.Len[Slot - 1] = static_cast<uint8_t>(Length);
+}
+
+QString GetTokenText(const IncLineRec& R, int Slot) {
+  if (Slot < 1 || Slot > IncSlots) return {};
+  const int Start = R.Start[Slot - 1];
+  if (Start == 0) return {};
+  return R.Text.mid(Start - 1, R.Len[Slot - 1]);
+}
+
+int TokenCount(const IncLineRec& R) {
+  int N = 0;
+  for (int Slot = 4; Slot <= IncSlots; ++Slot)
+    if (R.Start[Slot - 1] != 0) ++N;
+  return N;
+}
+
+void CutLIPara(IncLineRec& R) {
+  const QString& T = R.Text;
+  const int L = static_cast<int>(T.size());
+  int WordEnd = L;  // characters 1..WordEnd form the word area
+  for (int P = 1; P <= L; ++P) {
+    if (T[P - 1] == u'"' || T[P - 1] == u';') {
+      SetTokenPos(R, 1, P, L - P + 1);
+      WordEnd = P - 1;
+      break;
+    }
+  }
+  int Slot = 4;
+  int P = 1;
+  while (P <= WordEnd && Slot <= IncSlots) {
+    while (P <= WordEnd && (T[P - 1] == u' ' || T[P - 1] == u'\t')) ++P;
+    if (P > WordEnd) break;
+    const int Begin = P;
+    while (P <= WordEnd && T[P - 1] != u' ' && T[P - 1] != u'\t') ++P;
+    SetTokenPos(R, Slot++, Begin, P - Begin);
+  }
+}
+
+void StoreIncLine(IncLineRec& R, const QString& Line) {
+  QString Up = Line.left(IncLineMax);
+  for (QChar& C : Up)
+    if (C.unicode() >= u'a' && C.unicode() <= u'z') C = QChar(C.unicode() - (u'a' - u'A'));
+  ClearLineRec(R);
+  R.Text = Up;
+  CutLIPara(R);
+}
+
+uint16_t IsPseudo(const QString& Text) {
+  static const std::array<const char*, 38> Keywords = {
+      "#PRODUCT",  "#COMPILER",   "#ID",          "#ROM",          "#REG0",          "#REG1",
+      "#RAMBANK0", "#RAMBANK1",   "#RAMBANK2",    "#RAMBANK3",     "#RAMBANK4",      "#REGBIT",
+      "#REGBIT1",  "#REGBIT2",    "#REGBIT3",     "#REGBYTE",      "#REGWORD",       "#REG3BYTE",
+      "#STACK",    "#SBMADDR",    "#SIMIC",       "#REGBITSTR",    "#REGBYTESTR",    "#REGWORDSTR",
+      "#REGBITSTRCN", "#REGBYTESTRCN", "#REGWORDSTRCN", "#ADC0S",  "#OP0S",          "#CMP0S",
+      "#PGAINDEX", "#GAININDEX",  "#FLUKE",       "#POWER",        "#ENOB",          "#CONTINUE",
+      "#CHAMBER",  "#REGISTERTEST"};
+  for (size_t I = 0; I < Keywords.size(); ++I)
+    if (Text == QLatin1String(Keywords[I])) return static_cast<uint16_t>(I + 1);
+  return KwNone;
+}
+
+QString DecodeCp950(const QByteArray& Bytes) {
+  iconv_t Cd = iconv_open("UTF-8", "CP950");
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(Bytes);
+  std::vector<char> Out(static_cast<size_t>(Bytes.size()) * 3 + 16);
+  char* In = const_cast<char*>(Bytes.constData());
+  size_t InLeft = static_cast<size_t>(Bytes.size());
+  char* OutPtr = Out.data();
+  size_t OutLeft = Out.size();
+  while (InLeft > 0) {
+    if (iconv(Cd, &In, &InLeft, &OutPtr, &OutLeft) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) break;  // cannot happen: 3 bytes per input byte suffice
+    // A byte that is no CP950 character: keep it as Latin-1 and go on.
+    const QByteArray Kept = QString(QChar(static_cast<uchar>(*In))).toUtf8();
+    if (static_cast<size_t>(Kept.size()) > OutLeft) break;
+    memcpy(OutPtr, Kept.constData(), static_cast<size_t>(Kept.size()));
+    OutPtr += Kept.size();
+    OutLeft -= static_cast<size_t>(Kept.size());
+    ++In;
+    --InLeft;
+  }
+  iconv_close(Cd);
+  return QString::fromUtf8(Out.data(), static_cast<qsizetype>(OutPtr - Out.data()));
+}
+
+bool ReadIncludeLines(const QString& Path, QStringList& Lines) {
+  Lines.clear();
+  QFile F(Path);
+  if (!F.open(QIODevice::ReadOnly)) return false;
+  const QString Text = DecodeCp950(F.readAll());
+  F.close();
+  if (Text.isEmpty()) return true;
+  Lines = Text.split(u'\n');
+  if (Lines.last().isEmpty()) Lines.removeLast();  // the newline of the last line
+  for (QString& L : Lines)
+    if (L.endsWith(u'\r')) L.chop(1);
+  return true;
+}

@@ -1,0 +1,95 @@
+#include "measurement/EnobCsv.h"
+
+#include <iconv.h>
+
+#include <QSaveFile>
+#include <charconv>
+
+#include "links/Board.h"
+#include "measurement/EnobGridModel.h"
+
+namespace {
+
+QByteArray ToCp950(const QByteArray& Utf8) {
+  iconv_t Cd = iconv_open("CP950", "UTF-8");
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return Utf8;
+  QByteArray In = Utf8;
+  QByteArray Out(In.size() * 2 + 8, '\0');
+  char* InP = In.data();
+  size_t InLeft = static_cast<size_t>(In.size());
+  char* OutP = Out.data();
+  size_t OutLeft = static_cast<size_t>(Out.size());
+  const size_t Rc = iconv(Cd, &InP, &InLeft, &OutP, &OutLeft);
+  iconv_close(Cd);
+  if (Rc == static_cast<size_t>(-1)) return Utf8;
+  Out.truncate(Out.size() - static_cast<int>(OutLeft));
+  return Out;
+}
+
+void AppendFixed(QByteArray& Out, double V) {
+  char Buf[64];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, 2);
+  Out.append(Buf, static_cast<int>(R.ptr - Buf));
+}
+
+void AppendInt(QByteArray& Out, int64_t V) {
+  char Buf[24];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  Out.append(Buf, static_cast<int>(R.ptr - Buf));
+}
+
+}  // namespace
+
+QByteArray EnobCsvHeader() {
+  static const QByteArray Header = ToCp950(
+      QStringLiteral("平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free")
+          .toUtf8());
+  return Header;
+}
+
+QByteArray BuildEnobCsv(const EnobGridModel& Grid, int32_t Count, const STND& Results) {
+  int32_t N = 0;
+  const int32_t Limit = std::min<int32_t>(std::max<int32_t>(Count, 0), EnobGridModel::MaxCells);
+  while (N < Limit && Grid.CellAt(N).Kind != EnobGridModel::CellKind::Empty) ++N;
+  const int32_t Lines = N / 16;
+
+  QByteArray Out;
+  Out.reserve(Lines * 16 * 11 + 256);
+  for (int32_t I = 0; I < Lines * 16; ++I) {
+    const auto& C = Grid.CellAt(I);
+    if (C.Kind == EnobGridModel::CellKind::Integer)
+      AppendInt(Out, static_cast<int64_t>(C.Value));
+    else
+      AppendFixed(Out, C.Value);
+    Out.append(", ");
+    if (I % 16 == 15) Out.append("\r\n");
+  }
+  Out.append(EnobCsvHeader());
+  Out.append("\r\n");
+  const double Fields[7] = {Results.AdcMean,  Results.VppNv,    Results.RmsNv,    Results.Enob,
+                            Results.VppCount, Results.RmsCount, Results.NoiseFree};
+  for (int I = 0; I < 7; ++I) {
+    if (I) Out.append(',');
+    AppendFixed(Out, Fields[I]);
+  }
+  Out.append("\r\n");
+  return Out;
+}
+
+bool WriteFileWhole(const QString& Path, const QByteArray& Bytes, QString& Error) {
+  QSaveFile File(Path);
+  if (!File.open(QIODevice::WriteOnly)) {
+    Error = File.errorString();
+    return false;
+  }
+  if (File.write(Bytes) != Bytes.size()) {
+    Error = File.errorString();
+    File.cancelWriting();
+    return false;
+  }
+  if (!File.commit()) {
+    Error = File.errorString();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,214 @@
+#include "measurement/SampleCapture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "links/ChipTables.h"
+#include "links/RegFields.h"
+#include "links/TLu_UP.h"
+#include "links/UsbLink.h"
+#include "platform/Clock.h"
+
+bool BoardCaptureLink::BridgeOpen() { return Lu_UP && Lu_UP->BridgeOpen(); }
+bool BoardCaptureLink::BridgeClose() { return Lu_UP && Lu_UP->BridgeClose(); }
+bool BoardCaptureLink::BridgeStartStream(uint8_t Mode) { return Lu_UP && Lu_UP->BridgeStartStream(Mode, 0); }
+uint8_t BoardCaptureLink::BridgeReadStream() { return Lu_UP ? Lu_UP->BridgeReadStream(0) : 0; }
+uint8_t BoardCaptureLink::BridgeWaitReady() { return Lu_UP ? Lu_UP->BridgeWaitReady() : 0xFF; }
+uint8_t BoardCaptureLink::BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) {
+  return Lu_UP ? Lu_UP->BridgeReadConversion(Channel, Sdoh, 0) : 0xFF;
+}
+bool BoardCaptureLink::ReadBlock(uint16_t Addr, uint16_t Count) { return Lu_UP && Lu_UP->ReadBlock(Addr, Count, 0); }
+bool BoardCaptureLink::WriteBlock(uint16_t Addr, uint16_t Count) { return Lu_UP && Lu_UP->WriteBlock(Addr, Count, 0); }
+void BoardCaptureLink::WriteField(TRegField& Field, uint8_t Value) { ::WriteField(Field, Value); }
+bool BoardCaptureLink::UsbWrite(uint8_t Len) { return ::UsbWrite(dev_, Len); }
+bool BoardCaptureLink::UsbRead(uint8_t Len) { return ::UsbRead(dev_, Len); }
+void BoardCaptureLink::WaitMs(double Ms) { TheClock().WaitMs(Ms); }
+
+SampleCapture::SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
+    : QObject(Parent), f_(Fields), sink_(Sink), boardLink_(std::make_unique<BoardCaptureLink>(Board.Usb)) {
+  link_ = boardLink_.get();
+  timer_.setInterval(0);
+  connect(&timer_, &QTimer::timeout, this, &SampleCapture::Step);
+}
+
+SampleCapture::~SampleCapture() = default;
+
+void SampleCapture::SetLink(CaptureLink* Link) { link_ = Link ? Link : boardLink_.get(); }
+
+double SampleCapture::ElapsedMs() const { return TheClock().NowMs() - startMs_; }
+
+bool SampleCapture::Start(const CaptureParams& Params) {
+  if (running_) return false;
+  params_ = Params;
+  if (params_.Divisor < 1) params_.Divisor = 1;
+  if (params_.Interface != LinkBridge) params_.Temperature = false;
+  running_ = true;
+  stopRequested_ = false;
+  f_.FIdle = false;
+
+  sink_.StopAdcReading();
+  const int32_t Clear = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
+  sink_.ClearSampleCells(Clear);
+  std::fill(AdcRaw.begin(), AdcRaw.begin() + Clear, 0.0);
+  if (params_.Interface == LinkSpecial) SetF0Bit(true);
+  f_.FCount = 0;
+  startMs_ = TheClock().NowMs();
+  f_.FElapsed = 0;
+  sink_.ShowPoll(-1, 0);
+  sink_.ShowGauge(true);
+  f_.FTarget = std::min<int32_t>(params_.Points < 1 ? 256 : params_.Points, MaxSamples);
+  f_.FSum = 0;
+  f_.FSumSq = 0;
+  runNumber_ = 0;
+
+  if (params_.Interface == LinkBridge) {
+    link_->BridgeOpen();
+    if (params_.Fast) {
+      const uint8_t Mode = params_.Temperature ? 3 : (AdcCH.Value == 1 ? 2 : 1);
+      link_->BridgeStartStream(Mode);
+    }
+    f_.FFilterLimit = params_.Temperature ? std::max(params_.FilterLimit, 1) : std::max(params_.FilterLimit, 100);
+    LiveChart = true;
+  } else if (params_.Interface != LinkSpecial) {
+    // No framing for this kind: nothing to poll.
+    End(false);
+    return true;
+  }
+  timer_.start();
+  return true;
+}
+
+void SampleCapture::RequestStop() {
+  if (!running_) return;
+  stopRequested_ = true;
+  f_.FIdle = true;
+}
+
+void SampleCapture::Abort() {
+  if (!running_) return;
+  RequestStop();
+  End(false);
+}
+
+void SampleCapture::Step() {
+  if (!running_) return;
+  if (params_.Interface == LinkBridge) {
+    PollBridge();
+  } else if (!PollSpecial()) {
+    End(true);
+    return;
+  }
+  // FIdle set by anyone else (the other capture button, the settings read) stops it too.
+  if (f_.FIdle) stopRequested_ = true;
+  if (f_.FCount >= f_.FTarget || stopRequested_) End(false);
+}
+
+void SampleCapture::Accept(int32_t R) {
+  const int32_t I = f_.FCount;
+  if (I >= MaxSamples) return;  // the arrays end here
+  const int32_t S = ScaleSample(R, params_.Divisor);
+  const double X = params_.Temperature ? 256.0 * S : S;
+  AdcRaw[I] = R;
+  f_.FRawSample[I] = R;
+  f_.FScaled[I] = S;
+  f_.FSum += X;
+  f_.FSumSq += static_cast<long double>(X) * X;
+  sink_.SetSampleCell(I, S);
+  f_.FCount = I + 1;
+}
+
+void SampleCapture::PollBridge() {
+  int32_t Raw[MaxStreamSamples];
+  int N = 0;
+  if (params_.Fast) {
+    const uint8_t C = link_->BridgeReadStream();
+    // A count past what 64 bytes can hold is a corrupt answer: nothing of it is believed.
+    if (C <= MaxStreamSamples) {
+      for (int K = 0; K < C; ++K) {
+        const uint8_t* Slot = &LinkBuffer[1 + 3 * K];
+        Raw[N++] = params_.Temperature ? DecodeRaw16(Slot[0], Slot[1]) : DecodeRaw24(Slot[0], Slot[1], Slot[2]);
+      }
+    }
+  } else if (params_.Temperature) {
+    link_->WriteField(AdcTS, 1);
+    link_->BridgeOpen();
+    link_->WaitMs(20);
+    if (link_->BridgeWaitReady() == 0 && link_->BridgeReadConversion(6, AdcSDOH.Value) == 0)
+      Raw[N++] = DecodeRaw16(AdcADCOM.Value, AdcADCOL.Value);
+  } else {
+    const uint8_t Channel = AdcCH.Value == 1 ? 4 : 2;
+    if (link_->BridgeWaitReady() == 0 && link_->BridgeReadConversion(Channel, AdcSDOH.Value) == 0)
+      Raw[N++] = DecodeRaw24(AdcADCOH.Value, AdcADCOM.Value, AdcADCOL.Value);
+  }
+  for (int K = 0; K < N; ++K) {
+    if (runNumber_ >= BridgeDiscard) Accept(Raw[K]);
+    ++runNumber_;
+  }
+  sink_.ShowPoll(N, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+}
+
+bool SampleCapture::PollSpecial() {
+  const uint8_t K = params_.Photo ? 0xBE : 0xBA;
+  LinkBuffer[0] = K;
+  LinkBuffer[1] = 0x81;
+  if (!link_->UsbWrite(2) || !link_->UsbRead(1)) return false;
+  const int N = LinkBuffer[0];
+  if (N >= 3) {
+    LinkBuffer[0] = K;
+    LinkBuffer[1] = 0x82;
+    LinkBuffer[2] = static_cast<uint8_t>(N);
+    int Want = std::min(N, 64);
+    if (!link_->UsbWrite(3) || !link_->UsbRead(static_cast<uint8_t>(Want))) return false;
+    std::copy_n(LinkBuffer.begin(), Want, f_.FChunkBuf.begin());
+    int Got = Want;
+    for (int P = 1; Got < N; ++P) {
+      Want = std::min(N - Got, 64);
+      LinkBuffer[0] = 0x82;
+      LinkBuffer[1] = static_cast<uint8_t>(Want);
+      if (!link_->UsbWrite(3) || !link_->UsbRead(static_cast<uint8_t>(Want))) return false;
+      std::copy_n(LinkBuffer.begin(), Want, f_.FChunkBuf.begin() + 64 * P);
+      Got += Want;
+    }
+    std::copy_n(f_.FChunkBuf.begin(), 256, LinkBuffer.begin());
+    for (int S = 0; S < N / 3; ++S) {
+      const uint8_t* B = &LinkBuffer[3 * S];
+      if (runNumber_ >= SpecialDiscard) Accept(DecodeRaw24(B[2], B[1], B[0]));
+      ++runNumber_;
+    }
+    sink_.ShowPoll(N, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+  }
+  sink_.RedrawLiveChart();
+  return true;
+}
+
+void SampleCapture::SetF0Bit(bool On) {
+  // The write-back needs the byte read: a failed read writes nothing.
+  if (!link_->ReadBlock(0xF0, 1)) return;
+  LinkBuffer[5] = On ? static_cast<uint8_t>(LinkBuffer[0] | 0x02) : static_cast<uint8_t>(LinkBuffer[0] & 0xFD);
+  link_->WriteBlock(0xF0, 1);
+}
+
+void SampleCapture::End(bool LinkFailed) {
+  timer_.stop();
+  if (params_.Interface == LinkBridge) {
+    LiveChart = false;
+    link_->BridgeClose();
+    link_->BridgeStartStream(0);
+    link_->BridgeClose();
+  }
+  f_.FElapsed = ElapsedMs();
+  if (params_.Interface == LinkSpecial && !LinkFailed) SetF0Bit(false);
+  sink_.ShowGauge(false);
+  const bool Stopped = LinkFailed || stopRequested_ || f_.FIdle;
+  bool Ok = false;
+  if (!Stopped && f_.FCount > 0) {
+    f_.FSumSq = std::sqrt(f_.FSumSq / f_.FCount);
+    f_.FSum = f_.FSum / f_.FCount;
+    f_.FLastCount = f_.FCount;
+    Ok = true;
+  }
+  f_.FIdle = true;
+  running_ = false;
+  stopRequested_ = false;
+  emit Finished(Ok);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// One ENOB capture as a state machine driven by the event loop: the preparation runs at
+// Start, then one poll of the board per turn of a zero-interval timer, then the end steps.
+// Nothing here waits on the event loop, so nothing can re-enter it.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "links/Board.h"
+#include "measurement/CaptureData.h"
+
+// What the capture does with the board: the command layer's operations and the raw
+// transfers on the board's USB record.
+class CaptureLink {
+ public:
+  virtual ~CaptureLink() = default;
+  virtual bool BridgeOpen() = 0;
+  virtual bool BridgeClose() = 0;
+  virtual bool BridgeStartStream(uint8_t Mode) = 0;
+  virtual uint8_t BridgeReadStream() = 0;
+  virtual uint8_t BridgeWaitReady() = 0;
+  virtual uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) = 0;
+  virtual bool ReadBlock(uint16_t Addr, uint16_t Count) = 0;
+  virtual bool WriteBlock(uint16_t Addr, uint16_t Count) = 0;
+  virtual void WriteField(TRegField& Field, uint8_t Value) = 0;
+  virtual bool UsbWrite(uint8_t Len) = 0;
+  virtual bool UsbRead(uint8_t Len) = 0;
+  virtual void WaitMs(double Ms) = 0;
+};
+
+// The real one: the command layer Lu_UP and the board's USB record.
+class BoardCaptureLink final : public CaptureLink {
+ public:
+  explicit BoardCaptureLink(Devc& Dev) : dev_(Dev) {}
+  bool BridgeOpen() override;
+  bool BridgeClose() override;
+  bool BridgeStartStream(uint8_t Mode) override;
+  uint8_t BridgeReadStream() override;
+  uint8_t BridgeWaitReady() override;
+  uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) override;
+  bool ReadBlock(uint16_t Addr, uint16_t Count) override;
+  bool WriteBlock(uint16_t Addr, uint16_t Count) override;
+  void WriteField(TRegField& Field, uint8_t Value) override;
+  bool UsbWrite(uint8_t Len) override;
+  bool UsbRead(uint8_t Len) override;
+  void WaitMs(double Ms) override;
+
+ private:
+  Devc& dev_;
+};
+
+// The ENOB window's capture fields, in their declared order.
+struct CaptureFields {
+  std::array<double, MaxSamples + 1> FRawSample{};
+  int32_t FLastCount = 0;
+  long double FSumSq = 0;
+  int32_t FCount = 0;
+  bool FIdle = true;  // no capture runs, or a stop was requested
+  int32_t FTarget = 0;
+  int32_t FBits = 24;
+  double FSum = 0;
+  double FElapsed = 0;
+  TLinkBuffer FChunkBuf{};
+  int32_t FFilterLimit = 0;
+  // Scaled value s of every accepted sample, beside its raw value.
+  std::vector<int32_t> FScaled = std::vector<int32_t>(MaxSamples);
+};
+
+// Where the capture shows what it does.
+class CaptureSink {
+ public:
+  virtual ~CaptureSink() = default;
+  virtual void StopAdcReading() = 0;               // the ADC window's continuous reading off
+  virtual void ClearSampleCells(int32_t Count) = 0;
+  virtual void SetSampleCell(int32_t I, int32_t S) = 0;
+  virtual void ShowPoll(int Shown, int Percent) = 0;  // status panel 2 and the gauge
+  virtual void ShowGauge(bool Visible) = 0;
+  virtual void RedrawLiveChart() = 0;               // after each Special poll
+};
+
+// What a capture reads once at its start; the controls can change meanwhile.
+struct CaptureParams {
+  uint16_t Interface = LinkBridge;
+  bool Fast = true;          // "Contunuous": bridge streaming
+  bool Temperature = false;  // the temperature channel (bridge link only)
+  int32_t Points = 0;        // SamplePoints
+  int32_t Bits = 24;
+  int32_t Divisor = 1;
+  int32_t FilterLimit = 500;  // the integer in EGv
+  bool Photo = true;
+};
+
+class SampleCapture final : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int BridgeDiscard = 13;
+  static constexpr int SpecialDiscard = 6;
+  static constexpr int MaxStreamSamples = 21;  // 3-byte slots after the count in 64 bytes
+
+  SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent = nullptr);
+  ~SampleCapture() override;
+
+  // The link in force (not owned); nullptr goes back to the board's.
+  void SetLink(CaptureLink* Link);
+  CaptureLink& Link() { return *link_; }
+
+  // Prepares and starts a capture; false when one runs already.
+  bool Start(const CaptureParams& Params);
+  // The capture ends after the poll in hand.
+  void RequestStop();
+  // Ends a running capture now, with its end steps (the window or the program closes).
+  void Abort();
+
+  bool Running() const { return running_; }
+  bool StopRequested() const { return stopRequested_; }
+  const CaptureParams& Params() const { return params_; }
+  // Milliseconds since the start of the running capture.
+  double ElapsedMs() const;
+  // One poll and, when it ends the capture, the end steps (the timer's work; benchmarks).
+  void Step();
+
+ signals:
+  void Finished(bool Ok);
+
+ private:
+  void PollBridge();
+  bool PollSpecial();
+  void Accept(int32_t R);
+  void End(bool LinkFailed);
+  void SetF0Bit(bool On);
+
+  CaptureFields& f_;
+  CaptureSink& sink_;
+  std::unique_ptr<CaptureLink> boardLink_;
+  CaptureLink* link_ = nullptr;
+  QTimer timer_;
+  CaptureParams params_;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  int32_t runNumber_ = 0;
+  double startMs_ = 0;
+};

@@ -1,0 +1,482 @@
+// The command layer end to end: TLu_UP's frames through the simulated bus to the bridge firmware.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "links/ChipTables.h"
+#include "links/LinkHooks.h"
+#include "links/RegFields.h"
+#include "links/TLu_UP.h"
+#include "links/UsbLink.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Frames = std::vector<Bytes>;
+
+class CommandLayer : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    PhotoChecked = true;
+    ProductName.clear();
+    AdcReading = false;
+    LiveChart = false;
+    AdcOutDivisor = 1;
+    LinkTick = 0;
+    ChartTick = 0;
+    ScalePreset.fill(0);
+    DmmPreset.fill(0);
+    for (TRegField* f : {&AdcADCOH, &AdcADCOM, &AdcADCOL, &AdcCH, &AdcSDOH}) *f = TRegField{};
+    Hooks() = LinkHooks{};
+    Hooks().StatusText = [this](int Panel, const QString& Text) { status.emplace_back(Panel, Text); };
+    Hooks().RefreshViews = [this] { ++refreshes; };
+    Hooks().USBClient = [this] { ++clients; };
+    Hooks().ShowAdcReading = [this](const QString& Text) { adcText = Text; };
+    Hooks().LiveChartRedraw = [this] { ++redraws; };
+    Hooks().ComFunIndex = [this] { return comFun; };
+    lu = std::make_unique<TLu_UP>();
+    lu->Timer1->stop();  // ticks are driven by hand
+    Board.Interface = LinkBridge;
+  }
+  void TearDown() override {
+    lu.reset();
+    Hooks() = LinkHooks{};
+    SimTest::TearDown();
+  }
+
+  // A claimed board; the driver path shows each frame at its true length.
+  SimBoard& Connect(SimPath Path = SimPath::Driver) {
+    SimBoard& b = Path == SimPath::Driver ? bus.AddDriverBoard() : bus.AddHidBoard();
+    uint8_t st = 0;
+    EXPECT_TRUE(UsbConnect(Board.Usb, st));
+    bus.ClearTranscript();
+    return b;
+  }
+  Frames Writes() const { return bus.Written(); }
+
+  std::unique_ptr<TLu_UP> lu;
+  std::vector<std::pair<int, QString>> status;
+  int refreshes = 0, clients = 0, redraws = 0, comFun = 0;
+  QString adcText;
+};
+
+const Bytes Open{0xC4, 0x05, 0x05}, Close{0xC4, 0x05, 0x00};
+
+// ---- Bridge register writes -----------------------------------------------------------------
+
+struct BridgeWriteCase {
+  uint16_t Addr;
+  bool Photo;
+  Bytes WriteFrame, ReadFrame;
+  uint32_t RegisterAfter;  // firmware register after the write
+};
+
+class BridgeWrite : public CommandLayer, public ::testing::WithParamInterface<BridgeWriteCase> {};
+
+TEST_P(BridgeWrite, GoldenTranscriptAndOnlyTheWrittenByteChanges) {
+  const BridgeWriteCase c = GetParam();
+  SimBoard& b = Connect();
+  PhotoChecked = c.Photo;
+  SetImageByte(0, 0x77);
+  SetImageByte(1, 0x34);
+  SetImageByte(2, 0x56);
+  BridgeValue[2] = 0xB2;
+
+  lu->WriteRegister(c.Addr, 0x12);
+
+  EXPECT_EQ(Writes(), (Frames{Open, c.WriteFrame, Close, Open, c.ReadFrame, Close}));
+  EXPECT_EQ(b.Firmware.Register(c.Addr == 0 ? 0 : 1), c.RegisterAfter);
+  const uint8_t before[3] = {0x77, 0x34, 0x56};
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(GetImageByte(a), a == c.Addr ? 0x12 : before[a]) << a;
+  EXPECT_EQ(refreshes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, BridgeWrite,
+    ::testing::Values(
+        BridgeWriteCase{0, true, {0xC4, 0x00, 0, 0x00, 0x08, 0x12, 0x00, 0xB2}, {0xC4, 0x00, 0, 0x01, 0x08}, 0x12},
+        BridgeWriteCase{0, false, {0xC4, 0x00, 0, 0x80, 0x08, 0x12, 0x00, 0xB2}, {0xC4, 0x00, 0, 0x81, 0x08}, 0x12},
+        BridgeWriteCase{1, true, {0xC4, 0x00, 1, 0x00, 0x10, 0x12, 0x56, 0xB2}, {0xC4, 0x00, 1, 0x01, 0x10}, 0x5612},
+        BridgeWriteCase{1, false, {0xC4, 0x00, 1, 0x80, 0x10, 0x12, 0x56, 0xB2}, {0xC4, 0x00, 1, 0x81, 0x10}, 0x5612},
+        BridgeWriteCase{2, true, {0xC4, 0x00, 1, 0x00, 0x10, 0x34, 0x12, 0xB2}, {0xC4, 0x00, 1, 0x01, 0x10}, 0x1234},
+        BridgeWriteCase{2, false, {0xC4, 0x00, 1, 0x80, 0x10, 0x34, 0x12, 0xB2}, {0xC4, 0x00, 1, 0x81, 0x10}, 0x1234}));
+
+TEST_F(CommandLayer, BridgeCarriesOnlyImageAddresses0To2) {
+  Connect();
+  lu->WriteRegister(5, 0x12);
+  lu->WriteRegister(3, 0x12);
+  EXPECT_TRUE(bus.Transcript().empty());
+  EXPECT_EQ(GetImageByte(5), 0);
+  EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(CommandLayer, RefusedAnswerCodeStillClosesAndChangesNothing) {
+  SimBoard& b = Connect();
+  b.Firmware.RegisterCode = 0xFE;
+  BridgeValue = {1, 2, 3};
+  EXPECT_FALSE(lu->ReadBlock(1, 0));
+  EXPECT_EQ(BridgeValue, (std::array<uint8_t, 3>{1, 2, 3}));
+  EXPECT_EQ(Writes(), (Frames{Open, {0xC4, 0x00, 1, 0x01, 0x10}, Close}));
+
+  bus.ClearTranscript();
+  lu->WriteRegister(0, 0x44);
+  EXPECT_EQ(Writes().size(), 3u);  // open, write, close; no read-back
+  EXPECT_EQ(GetImageByte(0), 0);
+  EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(CommandLayer, FailedTransferStopsAtOnceAndChangesNothingBeforeTheReadBack) {
+  // WriteRegister(0) is six frames, twelve transfers; fail each in turn. Only the last
+  // close frame (transfers 11, 12) comes after the read-back, whose value then counts.
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    ResetLinkState();
+    bus = SimBus{};
+    bus.SetClock(&clock);
+    Board.Interface = LinkBridge;
+    refreshes = 0;
+    SimBoard& b = Connect();
+    b.FailTransfer(n);
+    lu->WriteRegister(0, 0x44);
+    EXPECT_EQ(Writes().size(), static_cast<size_t>((n + 1) / 2));
+    // Nothing was built after the failed frame (a frame sent to the closed device would show here).
+    const Bytes last = Writes().back();
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), LinkBuffer.begin()));
+    EXPECT_FALSE(Board.Usb.Connected);
+    const bool readBack = n >= 11;
+    EXPECT_EQ(GetImageByte(0), readBack ? 0x44 : 0);
+    EXPECT_EQ(refreshes, readBack ? 1 : 0);
+  }
+}
+
+TEST_F(CommandLayer, FieldWritesGoThroughTheRegisterWrite) {
+  SimBoard& b = Connect();
+  TRegField f;
+  f.Width = 4;
+  f.Shift = 4;
+  SetImageByte(0, 0x05);
+  WriteField(f, 0xA);
+  EXPECT_EQ(b.Firmware.Register(0), 0xA5u);
+  EXPECT_EQ(GetImageByte(0), 0xA5);
+  EXPECT_EQ(refreshes, 1);
+}
+
+// ---- Special link ---------------------------------------------------------------------------
+
+TEST(SpecialFraming, PByteCarriesAddressBitsOrThe52TMarker) {
+  struct Case {
+    const char* Product;
+    uint16_t Addr;
+    bool Read;
+    uint8_t P;
+  } cases[] = {{"52T40", 0x123, true, 0xC0}, {"52T40", 0x123, false, 0x40}, {"52T80", 0x1FF, true, 0xC0},
+               {"52R60", 0x123, true, 0x84}, {"52R60", 0x123, false, 0x04}, {"52R60", 0x0FF, true, 0x80},
+               {"52R60", 0x1F00, false, 0x7C}, {"52R60", 0x2100, true, 0x84}, {"", 0x3FF, false, 0x0C}};
+  for (const Case& c : cases) {
+    ProductName = c.Product;
+    EXPECT_EQ(SpecialPByte(c.Addr, c.Read), c.P) << c.Product << " " << c.Addr;
+  }
+  ProductName.clear();
+}
+
+class SpecialLink : public CommandLayer {
+ protected:
+  SimBoard& ConnectSpecial(SimPath Path = SimPath::Driver) {
+    SimBoard& b = Connect(Path);
+    Board.Interface = LinkSpecial;
+    ProductName = "52R60";
+    return b;
+  }
+};
+
+TEST_F(SpecialLink, RegisterWrites) {
+  struct Case {
+    uint16_t Addr;
+    Frames Sent;
+    uint8_t ImageAfter;
+    int64_t MinUs;  // time the write takes at least
+  } cases[] = {
+      {0x120, {{0xBE, 0x04, 0x20, 1, 1, 0x5A}, {0xBE, 0x84, 0x20, 1, 1}}, 0x5A, 100'000},
+      {0x31, {{0xBE, 0x00, 0x31, 1, 1, 0x5A}, {0xBE, 0x80, 0x31, 1, 1}}, 0x5A, 1'100'000},
+      {0x1B, {{0xBE, 0x00, 0x1A, 2, 2, 0x66, 0x5A}}, 0x00, 50'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Addr);
+    SimBoard& b = ConnectSpecial();
+    SetImageByte(0x1A, 0x66);
+    refreshes = 0;
+    const int64_t t0 = clock.NowUs();
+    lu->WriteRegister(c.Addr, 0x5A);
+    EXPECT_EQ(Writes(), c.Sent);
+    EXPECT_GT(clock.NowUs() - t0, c.MinUs);
+    EXPECT_EQ(GetImageByte(c.Addr), c.ImageAfter);
+    EXPECT_EQ(b.Firmware.Memory[c.Addr == 0x1B ? 0x1A : c.Addr], c.Addr == 0x1B ? 0x66 : 0x5A);
+    EXPECT_EQ(refreshes, 1);
+    bus = SimBus{};
+    bus.SetClock(&clock);
+    ResetLinkState();
+  }
+  // The optocoupler-off form starts with BA.
+  ConnectSpecial();
+  PhotoChecked = false;
+  lu->WriteRegister(0x20, 1);
+  EXPECT_EQ(Writes().at(0).at(0), 0xBA);
+  EXPECT_EQ(Writes().at(1).at(0), 0xBA);
+}
+
+TEST_F(SpecialLink, PresetsRecordTheWrittenValueByFunction) {
+  struct Case {
+    int Fun;
+    uint16_t Addr;
+    int Entry;
+  } cases[] = {{0, 0x3C, 0}, {1, 0x3D, 1}, {1, 0x40, 4}, {0, 0x30, 5}, {2, 0x3D, -1}, {0, 0x41, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Addr);
+    ScalePreset.fill(0);
+    DmmPreset.fill(0);
+    ResetLinkState();
+    ConnectSpecial();
+    comFun = c.Fun;
+    lu->WriteRegister(c.Addr, 7);
+    std::array<uint8_t, 6> scale{}, dmm{};
+    if (c.Entry >= 0) (c.Fun == 0 ? scale : dmm)[c.Entry] = 7;
+    EXPECT_EQ(ScalePreset, scale);
+    EXPECT_EQ(DmmPreset, dmm);
+    bus = SimBus{};
+    bus.SetClock(&clock);
+  }
+  // A failed read-back records nothing; the bridge link never records.
+  ResetLinkState();
+  SimBoard& b = ConnectSpecial();
+  comFun = 1;
+  b.FailTransfer(3);
+  lu->WriteRegister(0x3D, 7);
+  EXPECT_EQ(DmmPreset[1], 0);
+  Board.Interface = LinkBridge;
+  lu->WriteRegister(0x3D, 7);
+  EXPECT_EQ(DmmPreset[1], 0);
+}
+
+TEST_F(SpecialLink, BlocksThatDoNotFitTheFrameAreRefused) {
+  // HID: one 64-byte report each way.
+  SimBoard& h = ConnectSpecial(SimPath::Hid);
+  for (int i = 0; i < 59; ++i) LinkBuffer[5 + i] = static_cast<uint8_t>(i + 1);
+  EXPECT_FALSE(lu->WriteBlock(0x100, 60));
+  EXPECT_FALSE(lu->ReadBlock(0x100, 65));
+  EXPECT_TRUE(bus.Transcript().empty());
+  EXPECT_TRUE(lu->WriteBlock(0x100, 59));
+  EXPECT_EQ(h.Firmware.Memory[0x100 + 58], 59);
+  EXPECT_TRUE(lu->ReadBlock(0x100, 64));
+  EXPECT_EQ(LinkBuffer[58], 59);
+
+  // Driver: the frame length count + 5 is one byte.
+  bus = SimBus{};
+  bus.SetClock(&clock);
+  ResetLinkState();
+  SimBoard& d = ConnectSpecial(SimPath::Driver);
+  EXPECT_FALSE(lu->WriteBlock(0x10, 251));
+  EXPECT_FALSE(lu->ReadBlock(0x10, 256));
+  EXPECT_TRUE(bus.Transcript().empty());
+  LinkBuffer[5 + 249] = 0xEE;
+  EXPECT_TRUE(lu->WriteBlock(0x10, 250));
+  EXPECT_EQ(Writes().at(0).size(), 255u);
+  EXPECT_EQ(d.Firmware.Memory[0x10 + 249], 0xEE);
+  EXPECT_TRUE(lu->ReadBlock(0x10, 255));
+  EXPECT_EQ(LinkBuffer[249], 0xEE);
+
+  // Not connected: a read makes no traffic.
+  UsbClose(Board.Usb);
+  bus.ClearTranscript();
+  EXPECT_FALSE(lu->ReadBlock(0x10, 1));
+  EXPECT_TRUE(bus.Transcript().empty());
+}
+
+// ---- ADC operations -------------------------------------------------------------------------
+
+TEST_F(CommandLayer, ConversionStoresOnlyIntoDefinedFields) {
+  SimBoard& b = Connect();
+  b.Firmware.SetTemperature(-32767);  // FA 80 01 00
+  AdcADCOH.Addr = 0x50;
+  AdcADCOM.Addr = 0x51;
+  AdcADCOH.Defined = AdcADCOM.Defined = 1;  // ADCOL undefined: its address 0 must stay untouched
+  SetImageByte(0, 0x77);
+
+  EXPECT_EQ(lu->BridgeReadConversion(6, 1), 0);
+  EXPECT_EQ(Writes().back(), (Bytes{0xC4, 0x02, 6, 0x10, 0x00, 1}));
+  EXPECT_EQ(AdcADCOH.Value, 0xFF);
+  EXPECT_EQ(AdcADCOM.Value, 0x80);
+  EXPECT_EQ(AdcADCOL.Value, 0x01);
+  EXPECT_EQ(GetImageByte(0x50), 0xFF);
+  EXPECT_EQ(GetImageByte(0x51), 0x80);
+  EXPECT_EQ(GetImageByte(0), 0x77);
+
+  b.Firmware.SetAdc(-2, 0);
+  PhotoChecked = false;
+  EXPECT_EQ(lu->BridgeReadConversion(2, 0), 0);
+  EXPECT_EQ(Writes().back(), (Bytes{0xC4, 0x02, 2, 0x18, 0x01, 0}));
+  EXPECT_EQ(AdcADCOL.Value, 0xFE);
+
+  b.Firmware.ConversionCode = 0xFE;
+  EXPECT_EQ(lu->BridgeReadConversion(2, 0), 0xFE);
+  EXPECT_EQ(AdcADCOL.Value, 0xFE);
+  b.FailTransfer(2);
+  EXPECT_EQ(lu->BridgeReadConversion(2, 0), 0xFF);
+}
+
+TEST_F(CommandLayer, WaitReady) {
+  // Closed device: non-zero at once.
+  int64_t t0 = clock.NowUs();
+  EXPECT_NE(lu->BridgeWaitReady(), 0);
+  EXPECT_LT(clock.NowUs() - t0, 10'000);
+
+  SimBoard& b = Connect();
+  b.Firmware.NotReadyPolls = 3;
+  EXPECT_EQ(lu->BridgeWaitReady(), 0);
+  EXPECT_EQ(Writes(), (Frames(4, Bytes{0xC4, 0x06, 0x00})));
+
+  b.Firmware.NotReadyPolls = 1'000'000;  // never ready: gives up after one second
+  t0 = clock.NowUs();
+  EXPECT_EQ(lu->BridgeWaitReady(), 0x01);
+  EXPECT_GE(clock.NowUs() - t0, 1'000'000);
+  EXPECT_LT(clock.NowUs() - t0, 1'100'000);
+}
+
+TEST_F(CommandLayer, StreamModesAndTheCountClamp) {
+  SimBoard& b = Connect();
+  struct Case {
+    bool Photo;
+    uint8_t Mode, Sent;
+  } cases[] = {{true, 1, 1}, {true, 3, 3}, {false, 1, 4}, {false, 3, 6}, {false, 0, 0}};
+  for (const Case& c : cases) {
+    PhotoChecked = c.Photo;
+    EXPECT_TRUE(lu->BridgeStartStream(c.Mode));
+    EXPECT_EQ(Writes().back(), (Bytes{0xC4, 0x03, c.Sent}));
+  }
+  lu->BridgeStartStream(1);
+  b.Firmware.StreamBatch = 5;
+  EXPECT_EQ(lu->BridgeReadStream(), 5);
+  EXPECT_EQ(Writes().back(), (Bytes{0xC4, 0x04}));
+  b.Firmware.ForcedStreamCount = 0xFF;  // a count past the 64-byte answer is never believed
+  EXPECT_EQ(lu->BridgeReadStream(), MaxStreamSamples);
+  EXPECT_EQ(LinkBuffer[0], MaxStreamSamples);
+  b.FailTransfer(1);
+  EXPECT_EQ(lu->BridgeReadStream(), 0);
+}
+
+TEST_F(CommandLayer, ResetPulseTimingAndFailure) {
+  SimBoard& b = Connect();
+  const int64_t t0 = clock.NowUs();
+  lu->PulseTargetReset(Board.Usb);
+  EXPECT_EQ(b.Firmware.ResetLevels, (Bytes{1, 0, 1}));
+  EXPECT_GE(clock.NowUs() - t0, 2'200'000);
+  EXPECT_LT(clock.NowUs() - t0, 2'300'000);
+
+  b.Firmware.ResetLevels.clear();
+  b.FailTransfer(3);  // the second frame's write
+  lu->PulseTargetReset(Board.Usb);
+  EXPECT_EQ(b.Firmware.ResetLevels, (Bytes{1}));
+  EXPECT_FALSE(Board.Usb.Connected);
+}
+
+// ---- Link management and timer --------------------------------------------------------------
+
+TEST_F(CommandLayer, UsbScan) {
+  lu->USBConnect();  // no board
+  EXPECT_EQ(status.back(), std::make_pair(0, QString("USB not Connect !!!")));
+  EXPECT_EQ(clients, 0);
+
+  SimBoard& b = bus.AddHidBoard();
+  lu->USBConnect();
+  EXPECT_EQ(status.back(), std::make_pair(0, QString("USB On Line")));
+  EXPECT_EQ(clients, 1);
+  EXPECT_TRUE(Board.Usb.Connected);
+
+  // Another firmware answering the identification: closed, not kept.
+  b.IdText = {'O', 'T', 'H', 'E', 'R', 'B', 'R', 'D'};
+  lu->USBConnect();
+  EXPECT_EQ(status.back().second, "USB not Connect !!!");
+  EXPECT_FALSE(Board.Usb.Connected);
+  EXPECT_EQ(bus.OpenHandles(), 0);
+  EXPECT_EQ(clients, 1);
+}
+
+TEST_F(CommandLayer, LinkCheckEvery3000TicksWithoutUsbClient) {
+  SimBoard& b = bus.AddHidBoard();
+  for (int i = 0; i < 2999; ++i) lu->Timer1Timer();
+  EXPECT_TRUE(bus.Transcript().empty());
+  lu->Timer1Timer();
+  EXPECT_EQ(status.back(), std::make_pair(0, QString("USB On Line")));
+  EXPECT_TRUE(Board.Usb.Connected);
+  EXPECT_EQ(LinkTick, 0u);
+
+  b.Unplug();
+  for (int i = 0; i < 3000; ++i) lu->Timer1Timer();
+  EXPECT_EQ(status.back().second, "USB not Connect !!!");
+  EXPECT_FALSE(Board.Usb.IsOpen());
+
+  b.Replug();
+  for (int i = 0; i < 3000; ++i) lu->Timer1Timer();
+  EXPECT_EQ(status.back().second, "USB On Line");
+  EXPECT_EQ(clients, 0);
+
+  // A board with another identification is claimed by the scan but not kept.
+  b.IdText = {'O', 'T', 'H', 'E', 'R', 'B', 'R', 'D'};
+  UsbClose(Board.Usb);
+  lu->CheckUsbLink();
+  EXPECT_EQ(status.back().second, "USB not Connect !!!");
+  EXPECT_FALSE(Board.Usb.Connected);
+  EXPECT_EQ(bus.OpenHandles(), 0);
+}
+
+TEST_F(CommandLayer, ContinuousReadingAndLiveChart) {
+  SimBoard& b = Connect();
+  b.Firmware.SetAdc(-5001, 0);
+  AdcADCOH.Addr = 0x60;
+  AdcADCOM.Addr = 0x61;
+  AdcADCOL.Addr = 0x62;
+  AdcADCOH.Defined = AdcADCOM.Defined = AdcADCOL.Defined = 1;
+  AdcCH.Value = 1;
+  AdcSDOH.Value = 1;
+  AdcOutDivisor = 4;
+  AdcReading = true;
+  lu->Timer1Timer();
+  EXPECT_EQ(adcText, "-1250");  // truncated toward zero
+  EXPECT_EQ(Writes().back(), (Bytes{0xC4, 0x02, 4, 0x18, 0x00, 1}));
+  EXPECT_EQ(refreshes, 0);
+
+  AdcReading = false;
+  bus.ClearTranscript();
+  LiveChart = true;
+  for (int i = 1; i < 52; ++i) lu->Timer1Timer();
+  EXPECT_EQ(redraws, 2);  // ticks 26 and 52
+  EXPECT_TRUE(bus.Transcript().empty());
+}
+
+TEST_F(CommandLayer, TimerIsNotReenteredFromItsOwnHooks) {
+  // A capture pumping events inside the chart redraw would deliver another tick.
+  LiveChart = true;
+  Hooks().LiveChartRedraw = [this] {
+    ++redraws;
+    lu->Timer1Timer();
+  };
+  for (int i = 0; i < 26; ++i) lu->Timer1Timer();
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(LinkTick, 26u);
+  EXPECT_EQ(ChartTick, 0);
+}
+
+TEST_F(CommandLayer, ReleaseSendsTheReleaseFrameOnlyWhenConnected) {
+  lu->UsbRelease();
+  EXPECT_TRUE(bus.Transcript().empty());
+  SimBoard& b = Connect();
+  lu->UsbRelease();
+  EXPECT_EQ(Writes().at(0), (Bytes{0xF9, 0x01, 0xFF, 0xFF}));
+  EXPECT_EQ(b.Releases(), 1);
+  EXPECT_FALSE(Board.Usb.IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Whole measurements on the simulated board: the figures of seeded Gaussian noise against
+// an independent long-double computation from the samples the board drew.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+
+#include "links/ChipTables.h"
+#include "links/LinkHooks.h"
+#include "links/RegFields.h"
+#include "links/TLu_UP.h"
+#include "links/UsbLink.h"
+#include "measurement/TAnxADC.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+struct Expected {
+  long double Mean = 0, Sigma = 0, Enob = 0, NoiseFree = 0, Vppc = 0;
+};
+
+long double NearestEvenL(long double X) {
+  const long double F = std::floor(X);
+  const long double D = X - F;
+  if (D != 0.5L) return D < 0.5L ? F : F + 1;
+  return std::fmod(F, 2.0L) == 0 ? F : F + 1;
+}
+
+// What the figures must be for the raw samples R at N bits (factor 256 for temperature).
+Expected FiguresOf(const std::vector<int32_t>& R, int N, int Factor) {
+  const int32_t D = 1 << (24 - N);
+  Expected E;
+  long double Sum = 0;
+  for (int32_t V : R) Sum += static_cast<long double>(Factor) * (V / D);
+  E.Mean = Sum / R.size();
+  long double Acc = 0;
+  for (int32_t V : R) {
+    const long double X = static_cast<long double>(Factor) * (V / D) - E.Mean;
+    Acc += X * X;
+  }
+  E.Sigma = std::sqrt(Acc / R.size());
+  E.Enob = E.Sigma == 0 ? N : N - std::log2(E.Sigma);
+  const auto [Lo, Hi] = std::minmax_element(R.begin(), R.end());
+  E.Vppc = std::fabs(NearestEvenL(static_cast<long double>(Factor) * *Hi / D) -
+                     NearestEvenL(static_cast<long double>(Factor) * *Lo / D));
+  if (E.Vppc == 0) E.Vppc = 1;
+  E.NoiseFree = E.Sigma == 0 ? N : N - std::log2(E.Vppc);
+  return E;
+}
+
+class SimCaptureTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    board_ = &bus.AddHidBoard();
+    Up = std::make_unique<TLu_UP>();
+    Lu_UP = Up.get();
+    PhotoChecked = true;
+    uint8_t Status = 0;
+    ASSERT_TRUE(UsbConnect(Board.Usb, Status));
+    Board.Interface = LinkBridge;
+    // The gain fields in bridge register 1 (image bytes 1 and 2): PGA 3, ADGN 2, FRB 1.
+    AdcPGA = {1, 3, 0, 0, 1};
+    AdcADGN = {1, 2, 3, 0, 1};
+    AdcFRB = {2, 1, 0, 0, 1};
+    AdcCH = {};
+    PgaGain = {1, 2, 4, 8, 16, 32, 64, 128};
+    AdGain = {1, 2, 4, 8};
+    Fw().SetRegister(1, 0x0113);
+    Fw().SetSeed(2957);
+    Hooks().StatusText = [this](int Panel, const QString& Text) {
+      if (Panel == 2) Status2 = Text;
+    };
+    W = std::make_unique<TAnxADC>();
+  }
+  void TearDown() override {
+    W.reset();
+    Lu_UP = nullptr;
+    Up.reset();
+    Hooks() = LinkHooks{};
+    AdcPGA = AdcADGN = AdcFRB = {};
+    PgaGain = {};
+    AdGain = {};
+    SimTest::TearDown();
+  }
+  BridgeFirmware& Fw() { return board_->Firmware; }
+  void Choose(int PointsIndex, int ScaleIndex) {
+    W->NPointIndex->setCurrentIndex(PointsIndex);
+    W->NPointIndexChange();
+    W->TXScale->setCurrentIndex(ScaleIndex);
+    W->TXScaleChange();
+  }
+  // The samples the capture accepted: what the board drew, past the discards.
+  std::vector<int32_t> Accepted(const std::vector<int32_t>& History, int Discard) {
+    return {History.begin() + Discard, History.begin() + Discard + W->FCount};
+  }
+
+  SimBoard* board_ = nullptr;
+  std::unique_ptr<TLu_UP> Up;
+  std::unique_ptr<TAnxADC> W;
+  QString Status2;
+};
+
+TEST_F(SimCaptureTest, BridgeNoiseFiguresMatchAnIndependentComputation) {
+  Fw().SetAdc(100000.3, 3000);
+  Choose(9, 8);  // 16,384 samples at 16 bits
+  W->CatchACDCOM("2.5");
+  ASSERT_EQ(Status2, "Read Compelete");
+  ASSERT_GE(W->FCount, 16384);
+  for (int I = 0; I < 5; ++I) EXPECT_EQ(AdcRaw[I], Fw().AdcHistory()[13 + I]);
+
+  const Expected E = FiguresOf(Accepted(Fw().AdcHistory(), 13), 16, 1);
+  const long double Fs = 32768.0L * 64;  // 2^(N−1) × G, G = 8 × 4 × 2
+  EXPECT_NEAR(Board.AdcMean, E.Mean, 1e-9);
+  EXPECT_NEAR(Board.RmsCount, E.Sigma, 1e-9);
+  EXPECT_NEAR(Board.Enob, E.Enob, 1e-9);
+  EXPECT_EQ(Board.VppCount, E.Vppc);
+  EXPECT_NEAR(Board.NoiseFree, E.NoiseFree, 1e-9);
+  EXPECT_NEAR(Board.RmsNv, 2.5e9L * E.Sigma / Fs, 1e-6);
+  EXPECT_NEAR(Board.VppNv, 2.5e9L * E.Vppc / Fs, 1e-6);
+  // The noise is what the board was told: sigma 3000 raw is 3000/256 at 16 bits.
+  EXPECT_NEAR(Board.RmsCount, 3000.0 / 256, 0.3);
+  EXPECT_EQ(W->TXENOB->text(), QString::asprintf("%.2f", Board.Enob));
+  EXPECT_EQ(W->TXNrms->text(), QString::asprintf("%.2f", Board.RmsNv));
+  EXPECT_EQ(W->TXOffset->text(), QString::asprintf("%.2f", Board.AdcMean));
+  // The board is left as it was found: ADC closed, streaming off.
+  EXPECT_FALSE(Fw().AdcOpen());
+  EXPECT_EQ(Fw().StreamMode(), 0);
+}
+
+TEST_F(SimCaptureTest, TemperatureChannelUsesTheFixedFullScale) {
+  Fw().SetTemperature(3000.4, 25);
+  W->ChTemper->setChecked(true);
+  Choose(3, 16);  // 256 samples at 24 bits
+  W->CatchACDCOM("1.2");
+  ASSERT_EQ(Status2, "Read Compelete");
+  const Expected E = FiguresOf(Accepted(Fw().TemperatureHistory(), 13), 24, 256);
+  EXPECT_NEAR(Board.AdcMean, E.Mean / 256, 1e-9);
+  EXPECT_NEAR(Board.RmsCount, E.Sigma / 256, 1e-9);
+  EXPECT_NEAR(Board.Enob, E.Enob, 1e-9);
+  EXPECT_NEAR(Board.RmsNv, 1.2e9L * E.Sigma / 33554432.0L, 1e-6);
+}
+
+TEST_F(SimCaptureTest, SpecialLinkCaptureOfSeededNoise) {
+  Board.Interface = LinkSpecial;
+  Fw().SetAdc(-5000, 40);
+  Fw().Memory[0x3C] = 0x1B;
+  Fw().Memory[0x3D] = 0x08;
+  Choose(5, 16);  // 1024 samples at 24 bits
+  W->CatchACDCOM("1.2");
+  ASSERT_EQ(Status2, "Read Compelete");
+  EXPECT_EQ(Fw().Memory[0xF0] & 0x02, 0);  // set for the capture, cleared after
+  const Expected E = FiguresOf(Accepted(Fw().AdcHistory(), 6), 24, 1);
+  EXPECT_NEAR(Board.RmsCount, E.Sigma, 1e-9);
+  EXPECT_NEAR(Board.Enob, E.Enob, 1e-9);
+  EXPECT_NEAR(Board.RmsNv, 1.2e9L * E.Sigma / (8388608.0L * 32), 1e-6);
+}
+
+TEST_F(SimCaptureTest, BoardDroppingOffMidCaptureIsAFailedMeasurement) {
+  Fw().SetAdc(0, 10);
+  Choose(5, 16);
+  board_->FailTransfer(20);
+  // The stream yields nothing once the device is closed; the engineer stops it.
+  int Polls = 0;
+  QTimer Stopper;
+  QObject::connect(&Stopper, &QTimer::timeout, [&] {
+    if (++Polls == 50) W->CatchADCClick();
+  });
+  Stopper.start(0);
+  W->CatchADCClick();
+  while (W->CaptureRunning()) QCoreApplication::processEvents();
+  EXPECT_EQ(Status2, "Read Error !!!!!");
+  EXPECT_EQ(Board.Enob, 0);
+  EXPECT_TRUE(W->TXENOB->text().isEmpty());
+}
+
+}  // namespace

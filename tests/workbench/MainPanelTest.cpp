@@ -1,0 +1,247 @@
+// Start-up, the slot table, the status bar, shutdown and the release at exit.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+#include "links/LinkHooks.h"
+#include "links/RegLists.h"
+#include "links/TLu_UP.h"
+#include "links/TOption.h"
+#include "measurement/TAnxADC.h"
+#include "measurement/TFLUKE.h"
+#include "measurement/TFPower.h"
+#include "measurement/TTMP.h"
+#include "measurement/TWeightCAL.h"
+#include "tests/workbench/ProgramFixture.h"
+#include "workbench/LongOperation.h"
+#include "workbench/TADCForm.h"
+#include "workbench/TCMPForm.h"
+#include "workbench/TLu_RAM.h"
+#include "workbench/TLu_Reg2.h"
+#include "workbench/TOPForm.h"
+
+namespace {
+
+QMdiSubWindow* Frame(int Slot) { return MainPanel->FormSlots[Slot].Sub; }
+
+bool Shown(int Slot) {
+  QMdiSubWindow* f = Frame(Slot);
+  return f && f->isVisible() && MainPanel->FormSlots[Slot].Form->isVisible();
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, StartUpCreatesTheFormsInOrderAndHidesEveryChild) {
+  QStringList names;
+  for (const auto& f : AppForms()) names << (f ? f->objectName() : QString());
+  EXPECT_EQ(names, QStringList({"MainPanel", "Lu_BASE", "Lu_UP", "Option", "Lu_RAM", "Lu_Reg2",
+                                "ADCForm", "OPForm", "CMPForm", "LuPopSelHex", "AnxADC", "WeightCAL",
+                                "FLUKE", "FPower", "TMP"}));
+
+  const std::vector<std::pair<int, QWidget*>> slotted{
+      {1, Lu_RAM}, {2, Lu_Reg2}, {3, ADCForm}, {4, OPForm}, {5, CMPForm}, {6, Option},
+      {7, AnxADC}, {8, TMP},     {9, FLUKE},   {11, FPower}, {13, WeightCAL}};
+  for (const auto& [slot, form] : slotted) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(MainPanel->FormSlots[slot].Form, form);
+    EXPECT_FALSE(form->isVisible());
+  }
+  for (int empty : {0, 10, 12}) EXPECT_EQ(MainPanel->FormSlots[empty].Form, nullptr);
+  // The options window is a hidden normal window, ready to be shown modally.
+  EXPECT_TRUE(Option->isWindow());
+  EXPECT_EQ(MainPanel->FormSlots[6].Sub, nullptr);
+
+  EXPECT_EQ(MainPanel->windowTitle(), "LU2957 OKTAVIN HID V1.2");
+  EXPECT_EQ(AppDir, dir.path() + "/");
+  EXPECT_EQ(Board.Com.Handle, -1);
+  EXPECT_EQ(Board.Usb.Handle, InvalidHandle);
+  EXPECT_FALSE(Board.Usb.Connected);
+  EXPECT_FALSE(MainPanel->Gauge1->isVisible());
+  EXPECT_EQ(MainPanel->Gauge1->height(), 12);
+  EXPECT_EQ(MainPanel->Gauge1->maximum(), 100);
+  EXPECT_FALSE(MainPanel->Button1->isVisible());
+}
+
+TEST_F(ProgramTest, ShowChildKeepsBoundsAndContentsAcrossHideAndShow) {
+  auto* edit = new QLineEdit(Lu_RAM);
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  ASSERT_TRUE(Shown(1));
+  MainPanel->ShowChild(ADCForm, 3, true);
+  const QRect moved(37, 23, 333, 222);
+  Frame(1)->setGeometry(moved);
+  edit->setText("kept");
+
+  // Closed with its own close box: hidden, not freed.
+  Frame(1)->close();
+  QApplication::processEvents();
+  ASSERT_FALSE(Shown(1));
+  ASSERT_EQ(MainPanel->FormSlots[1].Form, Lu_RAM);
+
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  EXPECT_TRUE(Shown(1));
+  EXPECT_EQ(Frame(1)->geometry(), moved);
+  EXPECT_EQ(edit->text(), "kept");
+  EXPECT_TRUE(edit->isVisible());
+
+  // Showing another, then the first again: bounds kept, brought to the front.
+  MainPanel->ShowChild(ADCForm, 3, true);
+  EXPECT_EQ(MainPanel->MdiArea->activeSubWindow(), Frame(3));
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  EXPECT_EQ(MainPanel->MdiArea->activeSubWindow(), Frame(1));
+  EXPECT_EQ(Frame(1)->geometry(), moved);
+  EXPECT_TRUE(Shown(3));
+}
+
+TEST_F(ProgramTest, StatusPanelWidthsStayAsCreatedWhenTheWindowIsResized) {
+  const int third = MainPanel->StatusPanels[0]->width();
+  EXPECT_GT(third, 0);
+  EXPECT_EQ(MainPanel->StatusPanels[1]->width(), third);
+  const int lastBefore = MainPanel->StatusPanels[2]->width();
+
+  MainPanel->resize(MainPanel->width() + 300, MainPanel->height() + 100);
+  QApplication::processEvents();
+  EXPECT_EQ(MainPanel->StatusPanels[0]->width(), third);
+  EXPECT_EQ(MainPanel->StatusPanels[1]->width(), third);
+  EXPECT_GT(MainPanel->StatusPanels[2]->width(), lastBefore);  // the last panel takes the rest
+
+  MainPanel->showMaximized();
+  QApplication::processEvents();
+  EXPECT_EQ(MainPanel->StatusPanels[0]->width(), third);
+  EXPECT_EQ(MainPanel->StatusPanels[1]->width(), third);
+
+  Hooks().StatusText(2, "Read Compelete");
+  EXPECT_EQ(MainPanel->StatusText(2), "Read Compelete");
+}
+
+TEST_F(ProgramTest, ClosingHidesShownChildrenAndFreesTheRegisterLists) {
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  MainPanel->ShowChild(ADCForm, 3, true);
+  TMP->Timer1->start();
+  MainPanel->ShowChild(TMP, 8, true);
+  ASSERT_TRUE(RegBitList);
+
+  EXPECT_TRUE(MainPanel->close());
+  for (int slot : {1, 3, 8}) EXPECT_FALSE(Shown(slot)) << slot;
+  EXPECT_FALSE(TMP->Timer1->isActive());  // the sweep window's close stops its timer
+  EXPECT_FALSE(RegBitList);
+  EXPECT_FALSE(RegByteList);
+  EXPECT_FALSE(RegWordList);
+  EXPECT_FALSE(MainPanel->isVisible());
+  EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+TEST_F(ProgramTest, AFileThatCannotBeWrittenAtCloseIsReportedAndTheProgramStillCloses) {
+  struct Case {
+    bool settingsFails, setupFails;
+    int messages;
+  };
+  for (const Case c : {Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.settingsFails << c.setupFails);
+    MainPanel->show();
+    MainPanel->ShowChild(Lu_RAM, 1, true);
+    ui.Messages.clear();
+    QStringList written;
+    auto writer = [&written](bool Fails) {
+      return [&written, Fails](const QString& FileName) {
+        written << QFileInfo(FileName).fileName();
+        if (Fails) throw std::runtime_error("disk full");
+      };
+    };
+    MainPanel->SaveSettingsFile = writer(c.settingsFails);
+    MainPanel->SaveSetupFile = writer(c.setupFails);
+
+    EXPECT_TRUE(MainPanel->close());
+    EXPECT_EQ(written, QStringList({"LuADC.cfg", "StepADC.txt"}));
+    ASSERT_EQ(ui.Messages.size(), c.messages);
+    EXPECT_TRUE(ui.Messages[0].Text.contains(c.settingsFails ? "LuADC.cfg" : "StepADC.txt"));
+    EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+    EXPECT_FALSE(MainPanel->isVisible());
+    EXPECT_FALSE(Shown(1));
+  }
+}
+
+TEST_F(ProgramTest, ClosingDuringALongOperationStopsItAndClosesOnceItEnded) {
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  int stops = 0;
+  auto op = std::make_unique<LongOperation>([&stops] { ++stops; });
+
+  EXPECT_FALSE(MainPanel->close());
+  EXPECT_EQ(stops, 1);
+  QApplication::processEvents();
+  // Nothing of the shutdown step ran while the operation still unwinds.
+  EXPECT_TRUE(MainPanel->isVisible());
+  EXPECT_TRUE(Shown(1));
+  EXPECT_TRUE(RegBitList);
+
+  op.reset();  // the operation reaches its next poll and ends
+  QApplication::processEvents();
+  EXPECT_FALSE(MainPanel->isVisible());
+  EXPECT_FALSE(Shown(1));
+  EXPECT_FALSE(RegBitList);
+}
+
+TEST_F(ProgramTest, ALongOperationThatStopsAtOnceLetsTheCloseGoOn) {
+  std::unique_ptr<LongOperation> op;
+  op = std::make_unique<LongOperation>([&op] { op.reset(); });
+  EXPECT_FALSE(MainPanel->close());
+  EXPECT_FALSE(op);
+  QApplication::processEvents();
+  EXPECT_FALSE(MainPanel->isVisible());
+}
+
+TEST_F(ProgramTest, TheReleaseFrameIsSentAtExitOnlyForAConnectedDevice) {
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected);
+    ConnectBoard();
+    SimBoard& board = bus.BoardAt(bus.BoardCount() - 1);
+    if (!connected) Board.Usb.Connected = false;
+    bus.ClearTranscript();
+
+    DestroyForms();
+
+    std::vector<std::vector<uint8_t>> written = bus.Written();
+    if (connected) {
+      ASSERT_EQ(written.size(), 1u);
+      EXPECT_EQ(std::vector<uint8_t>(written[0].begin(), written[0].begin() + 4),
+                (std::vector<uint8_t>{0xF9, 0x01, 0xFF, 0xFF}));
+      EXPECT_EQ(board.Releases(), 1);
+      EXPECT_EQ(board.OpenHandles(), 0);
+      EXPECT_FALSE(Board.Usb.Connected);
+    } else {
+      EXPECT_TRUE(written.empty());
+      EXPECT_EQ(board.Releases(), 0);
+    }
+    // Next round on a fresh program.
+    if (board.OpenHandles() > 0) UsbClose(Board.Usb);
+    CreateForms(dir.path() + "/");
+    ActivateForms();
+  }
+}
+
+using ProgramRunTest = SimTest;
+
+TEST_F(ProgramRunTest, ClosingTheMainWindowEndsTheProgram) {
+  ScriptedUi ui;
+  SetUi(&ui);
+  QTemporaryDir dir;
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    shown = MainPanel && MainPanel->isVisible();
+    if (MainPanel) MainPanel->close();
+  });
+  QTimer guard;  // a program that does not end fails the test instead of hanging it
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(5000);
+  EXPECT_EQ(RunProgram(dir.path() + "/"), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(MainPanel, nullptr);
+  SetUi(nullptr);
+}

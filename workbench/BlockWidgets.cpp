@@ -1,0 +1,179 @@
+#include "workbench/BlockWidgets.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QSignalBlocker>
+#include <QSvgRenderer>
+#include <exception>
+
+#include "platform/Ui.h"
+#include "workbench/OpCmpBlockLogic.h"
+
+// The compiled-in pictures live in a static library; naming them here keeps them linked
+// into every program that shows a block window.
+static void InitFormResources() { Q_INIT_RESOURCE(forms); }
+
+static QString FormResource(const QString& Name) {
+  static const bool loaded = (InitFormResources(), true);
+  (void)loaded;
+  return QStringLiteral(":/forms/%1.svg").arg(Name);
+}
+
+void SetBlockFont(QWidget* Form) {
+  QFont font = Form->font();
+  font.setPixelSize(11);
+  Form->setFont(font);
+}
+
+QPixmap BlockGlyph(const QString& Name, QSize Size) {
+  QPixmap pixmap(Size);
+  pixmap.fill(Qt::transparent);
+  QSvgRenderer renderer(FormResource(Name));
+  QPainter painter(&pixmap);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(Size)));
+  return pixmap;
+}
+
+TDiagramPanel::TDiagramPanel(const QString& Diagram, QSize DiagramSize, QWidget* Parent)
+    : QFrame(Parent),
+      renderer_(new QSvgRenderer(FormResource(Diagram), this)),
+      size_(DiagramSize) {
+  setFrameShape(QFrame::NoFrame);
+}
+
+void TDiagramPanel::paintEvent(QPaintEvent* Event) {
+  QFrame::paintEvent(Event);
+  QPainter painter(this);
+  renderer_->render(&painter, QRectF(QPointF(0, 0), QSizeF(size_)));
+}
+
+QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border) {
+  const QPalette pal = QApplication::palette();
+  QColor back, text;
+  switch (Look) {
+    case PanelLook::On:
+      back = pal.color(QPalette::Active, QPalette::Highlight);
+      text = pal.color(QPalette::Base);
+      break;
+    case PanelLook::Off:
+      back = pal.color(QPalette::Base);
+      text = Qt::black;
+      break;
+    case PanelLook::OffFace:
+      back = pal.color(QPalette::Button);
+      text = Qt::black;
+      break;
+  }
+  return QStringLiteral("%1{background-color:%2;color:%3;border:%4;padding:0px;}")
+      .arg(QLatin1String(Widget), back.name(), text.name(),
+           Border ? QStringLiteral("1px solid #404040") : QStringLiteral("1px outset #a0a0a0"));
+}
+
+TBlockPanel::TBlockPanel(const QString& Name, const QString& Caption, QWidget* Parent, bool Border)
+    : QPushButton(Caption, Parent), border_(Border) {
+  setObjectName(Name);
+  setAccessibleName(Name);
+  setFocusPolicy(Qt::TabFocus);
+  SetLook(PanelLook::Off);
+}
+
+void TBlockPanel::SetLook(PanelLook Look) {
+  look_ = Look;
+  setStyleSheet(PanelLookStyle(Look, "QPushButton", border_));
+}
+
+TBlockIndicator::TBlockIndicator(const QString& Name, const QString& Caption, QWidget* Parent)
+    : QLabel(Caption, Parent) {
+  setObjectName(Name);
+  setAccessibleName(Name);
+  setAlignment(Qt::AlignCenter);
+  SetLook(PanelLook::OffFace);
+}
+
+void TBlockIndicator::SetLook(PanelLook Look) {
+  look_ = Look;
+  setStyleSheet(PanelLookStyle(Look, "QLabel", true));
+}
+
+TGlyphButton::TGlyphButton(const QString& Name, const QString& Glyph, const QRect& Bounds,
+                           QWidget* Parent)
+    : QToolButton(Parent) {
+  setObjectName(Name);
+  setAccessibleName(Name);
+  setAutoRaise(true);
+  setFocusPolicy(Qt::TabFocus);
+  setGeometry(Bounds);
+  setIconSize(Bounds.size());
+  setIcon(QIcon(BlockGlyph(Glyph, Bounds.size())));
+  setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0px;background:transparent;}"));
+}
+
+QLabel* MakeGlyph(const QString& Name, const QString& Glyph, const QRect& Bounds, QWidget* Parent) {
+  auto* label = new QLabel(Parent);
+  label->setObjectName(Name);
+  label->setAccessibleName(Name);
+  label->setGeometry(Bounds);
+  label->setPixmap(BlockGlyph(Glyph, Bounds.size()));
+  return label;
+}
+
+QLabel* MakeLabel(const QString& Name, const QString& Text, const QRect& Bounds, QWidget* Parent,
+                  bool Bold) {
+  auto* label = new QLabel(Text, Parent);
+  label->setObjectName(Name);
+  label->setGeometry(Bounds);
+  if (Bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  return label;
+}
+
+QComboBox* MakeList(const QString& Name, const QStringList& Items, int Left, int Top, int Width,
+                    QWidget* Parent, int Dropped) {
+  auto* list = new QComboBox(Parent);
+  list->setObjectName(Name);
+  list->setAccessibleName(Name);
+  list->setEditable(false);
+  list->addItems(Items);
+  list->setMaxVisibleItems(Dropped);
+  list->setGeometry(Left, Top, Width, 21);
+  return list;
+}
+
+void SetLabelText(QLabel* Label, const QString& Text) {
+  Label->setText(Text);
+  const int fit = Label->sizeHint().width();
+  if (fit > Label->width()) Label->resize(fit, Label->height());
+}
+
+void SelectItem(QComboBox* List, int Index) {
+  const QSignalBlocker block(List);
+  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+}
+
+QStringList CodeItems(int Bits) {
+  QStringList items;
+  for (int i = 0; i < (1 << Bits); ++i) items << PositionCode(i, Bits);
+  return items;
+}
+
+void RunHandler(QWidget* Owner, const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& e) {
+    TheUi().Message(Owner, Owner->windowTitle(), QString::fromLocal8Bit(e.what()),
+                    BlockingUi::Icon::Error);
+  }
+}
+
+void PaintPositionLabel(QLabel* Label, bool On) {
+  const QPalette pal = QApplication::palette();
+  Label->setStyleSheet(On ? QStringLiteral("QLabel{background-color:#000000;color:%1;}")
+                                .arg(pal.color(QPalette::Base).name())
+                          : QStringLiteral("QLabel{background-color:%1;color:#000000;}")
+                                .arg(pal.color(QPalette::Button).name()));
+  Label->setProperty("positionOn", On);
+}
