@@ -1,0 +1,75 @@
+// "Catch ADC" in the whole program on the simulated board: menus, gauge, status, and the
+// main window closing in the middle of a capture.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "measurement/TAnxADC.h"
+#include "tests/workbench/ProgramFixture.h"
+
+namespace {
+
+class ProgramCaptureTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ConnectBoard();
+    Board.Interface = LinkBridge;
+    bus.BoardAt(0).Firmware.SetAdc(5000, 50);
+    AnxADC->NPointIndex->setCurrentIndex(11);
+    AnxADC->NPointIndexChange();
+  }
+  bool MenusEnabled() const {
+    for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"}) {
+      auto* A = MainPanel->findChild<QAction*>(Name);
+      if (!A || !A->isEnabled()) return false;
+    }
+    return true;
+  }
+  // Runs Action at the N-th turn of the event loop after the click, then waits for the end.
+  void ClickAndAt(int N, const std::function<void()>& Action) {
+    int Turn = 0;
+    QTimer T;
+    QObject::connect(&T, &QTimer::timeout, [&] {
+      if (++Turn == N) Action();
+    });
+    T.start(0);
+    AnxADC->CatchADC->click();
+    QElapsedTimer Clock;
+    Clock.start();
+    while (AnxADC->CaptureRunning() && Clock.elapsed() < 20000) QCoreApplication::processEvents();
+    for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(ProgramCaptureTest, CaptureDisablesTheMenusShowsProgressAndGivesThemBack) {
+  bool Off = false, GaugeShown = false;
+  ClickAndAt(20, [&] {
+    Off = !MenusEnabled() && !AnxADC->SaveData->isEnabled();
+    GaugeShown = MainPanel->Gauge1->isVisible();
+  });
+  EXPECT_TRUE(Off);
+  EXPECT_TRUE(GaugeShown);
+  EXPECT_TRUE(MenusEnabled());
+  EXPECT_FALSE(MainPanel->Gauge1->isVisible());
+  EXPECT_EQ(MainPanel->StatusText(2), "Read Compelete");
+  EXPECT_GE(AnxADC->FCount, 65536);
+  EXPECT_NEAR(Board.RmsCount, 50, 1);
+}
+
+TEST_F(ProgramCaptureTest, ClosingTheProgramStopsTheCaptureFirst) {
+  ClickAndAt(20, [] { MainPanel->close(); });
+  EXPECT_EQ(MainPanel->StatusText(2), "Read Error !!!!!");
+  EXPECT_LT(AnxADC->FCount, 65536);
+  EXPECT_TRUE(MenusEnabled());
+  EXPECT_FALSE(MainPanel->isVisible());  // closed once the capture had ended
+}
+
+}  // namespace
