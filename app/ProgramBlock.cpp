@@ -38,13 +38,8 @@ void Destroy(T*& Form) {
   Form = nullptr;
 }
 
-// A window takes part in the refresh chain and the chip model once it offers the step.
-template <typename T>
-void DataUpdateOf(T* Form) {
-  if constexpr (requires(T& F) { F.DataUpdate(); })
-    if (Form) Form->DataUpdate();
-}
-
+// The RAM and register views and the measurement windows apply the chip model once they
+// offer the step.
 template <typename T>
 void ApplyChipModelOf(T* Form) {
   if constexpr (requires(T& F) { F.ApplyChipModel(); })
@@ -59,9 +54,9 @@ void WireHooks() {
   h.RefreshViews = [] {
     if (Lu_RAM) Lu_RAM->RAMDataUpdate(false);
     if (Lu_Reg2) Lu_Reg2->RegDataUpdate(false);
-    DataUpdateOf(ADCForm);
-    DataUpdateOf(OPForm);
-    DataUpdateOf(CMPForm);
+    if (ADCForm) ADCForm->DataUpdate();
+    if (OPForm) OPForm->DataUpdate();
+    if (CMPForm) CMPForm->DataUpdate();
   };
   h.USBClient = [] {
     if (MainPanel) MainPanel->USBClient();
@@ -74,13 +69,13 @@ void WireHooks() {
   };
   h.ComFunIndex = [] { return AnxADC ? AnxADC->ComFunIndex() : -1; };
   h.ApplyChipModel = [] {
-    ApplyChipModelOf(MainPanel);
-    ApplyChipModelOf(Option);
+    if (MainPanel) MainPanel->ApplyChipModel();
+    if (Option) Option->ApplyChipModel();
     ApplyChipModelOf(Lu_RAM);
     ApplyChipModelOf(Lu_Reg2);
-    ApplyChipModelOf(ADCForm);
-    ApplyChipModelOf(OPForm);
-    ApplyChipModelOf(CMPForm);
+    if (ADCForm) ADCForm->ApplyChipModel();
+    if (OPForm) OPForm->ApplyChipModel();
+    if (CMPForm) CMPForm->ApplyChipModel();
     ApplyChipModelOf(AnxADC);
     ApplyChipModelOf(TMP);
   };

@@ -1,5 +1,6 @@
 #include "platform/Ui.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -29,6 +30,10 @@ QString QtBlockingUi::SaveFileName(QWidget* Parent, const QString& Title, const 
 
 bool QtBlockingUi::OpenWithDesktop(const QString& Path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
+
+QColor BlockingUi::ChooseColour(QWidget* Parent, const QColor& Initial) {
+  return QColorDialog::getColor(Initial, Parent);
 }
 
 namespace {

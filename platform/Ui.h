@@ -2,6 +2,8 @@
 // Blocking user interaction (message boxes, file dialogs, the spreadsheet opener) goes
 // through this seam, so tests can answer it.
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,8 @@ class BlockingUi {
                                const QString& Filter) = 0;
   // Opens a file with the desktop's program for it (the spreadsheet export).
   virtual bool OpenWithDesktop(const QString& Path) = 0;
+  // A colour dialog starting at Initial; an invalid colour means cancelled.
+  virtual QColor ChooseColour(QWidget* Parent, const QColor& Initial);
 };
 
 // The real dialogs.
@@ -47,6 +51,8 @@ class ScriptedUi final : public BlockingUi {
   QStringList FileAnswers;  // taken in order by OpenFileName/SaveFileName; empty = cancel
   QList<bool> AskAnswers;   // taken in order by Ask; none left = No
   QStringList Opened;
+  QList<QColor> ColourAnswers;  // taken in order by ChooseColour; none left = cancel
+  bool DesktopOpens = true;     // what OpenWithDesktop answers
 
   void Message(QWidget*, const QString& Title, const QString& Text, Icon Kind) override {
     Messages.push_back({Title, Text, Kind});
@@ -63,7 +69,10 @@ class ScriptedUi final : public BlockingUi {
   }
   bool OpenWithDesktop(const QString& Path) override {
     Opened.push_back(Path);
-    return true;
+    return DesktopOpens;
+  }
+  QColor ChooseColour(QWidget*, const QColor&) override {
+    return ColourAnswers.isEmpty() ? QColor() : ColourAnswers.takeFirst();
   }
 };
 

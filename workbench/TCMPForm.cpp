@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "links/ChipModel.h"
-#include "links/ChipTables.h"
 #include "workbench/BlockWidgets.h"
 
 TCMPForm* CMPForm = nullptr;

@@ -35,6 +35,7 @@
 #include "platform/Ui.h"
 #include "workbench/LongOperation.h"
 #include "workbench/MainMenu.h"
+#include "workbench/Settings.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLu_RAM.h"
@@ -281,9 +282,9 @@ void TMainPanel::FormActivate() {
   if (WeightCAL) WeightCAL->LoadConfig(AppDir + "StepADC.txt");
 }
 
-void TMainPanel::LoadConfig(const QString& FileName) { (void)FileName; }
+void TMainPanel::LoadConfig(const QString& FileName) { LoadSettingsFile(FileName); }
 
-void TMainPanel::SaveConfig(const QString& FileName) { (void)FileName; }
+void TMainPanel::SaveConfig(const QString& FileName) { SaveSettingsFile(FileName); }
 
 void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
                               const QString& FileName) {

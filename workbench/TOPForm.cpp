@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 
 #include "links/ChipModel.h"
-#include "links/ChipTables.h"
 #include "workbench/BlockWidgets.h"
 
 TOPForm* OPForm = nullptr;

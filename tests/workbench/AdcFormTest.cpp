@@ -228,7 +228,9 @@ TEST_F(AdcForm, PainterTextsAndClamps) {
                               ? Child<QAbstractButton>("Label8")->text()
                               : Text(c.Label);
     EXPECT_EQ(shown, c.Text);
-    if (c.List) EXPECT_EQ(Child<QComboBox>(c.List)->currentIndex(), c.Item);
+    if (c.List) {
+      EXPECT_EQ(Child<QComboBox>(c.List)->currentIndex(), c.Item);
+    }
   }
   // PGA 0 shows the two "on" OneGain glyphs.
   ResetAdcFields();

@@ -1,0 +1,57 @@
+#pragma once
+// Line-oriented text files as the settings and set-up files use them: numbers read as
+// blank-separated tokens across line ends, whole lines read as text, right-aligned
+// fixed-width fields written. Every failure raises InOutError; a file is written whole
+// or not at all.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+class InOutError : public std::runtime_error {
+ public:
+  explicit InOutError(const QString& Text);
+};
+
+// The whole file is read when it is opened; reading then works on the bytes.
+class TextReader {
+ public:
+  // Throws when the file cannot be opened or read.
+  explicit TextReader(const QString& FileName);
+  // Reads from bytes in memory; Name only labels errors.
+  TextReader(QByteArray Bytes, QString Name);
+
+  bool Eof() const { return pos_ >= data_.size(); }
+  // The next whole number: blanks and line ends before it are skipped; 0 when the file
+  // ends first. A token that is no 32-bit decimal number throws.
+  int32_t ReadInt();
+  // The rest of the current line, without its line end (CR LF, LF or CR); the next read
+  // starts on the following line. Empty at the end of the file.
+  QByteArray ReadLine();
+  // Skips the rest of the current line and its line end.
+  void ReadLn() { ReadLine(); }
+
+ private:
+  void SkipLineEnd();
+
+  QByteArray data_;
+  QString name_;
+  qsizetype pos_ = 0;
+  int line_ = 1;
+};
+
+// Collects the text in memory; Commit writes it in one go.
+class TextWriter {
+ public:
+  // N right-aligned in Width characters, padded with blanks (a longer number in full).
+  TextWriter& Num(int64_t N, int Width = 0);
+  TextWriter& Text(const QByteArray& Bytes);
+  TextWriter& EndLine() { return Text(QByteArrayLiteral("\r\n")); }
+  const QByteArray& Bytes() const { return data_; }
+  // Replaces FileName with the text; the old file stays when anything fails. Throws then.
+  void Commit(const QString& FileName) const;
+
+ private:
+  QByteArray data_;
+};

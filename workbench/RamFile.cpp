@@ -1,0 +1,173 @@
+#include "workbench/RamFile.h"
+
+#include <iconv.h>
+
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "links/Board.h"
+#include "links/IncludeFile.h"
+#include "links/LuText.h"
+
+namespace {
+
+// Hint texts are stored in code page 950, as the files always were.
+QByteArray ToCp950(const QString& Text) {
+  const QByteArray Utf8 = Text.toUtf8();
+  if (Utf8.isEmpty()) return {};
+  iconv_t Cd = iconv_open("CP950//TRANSLIT", "UTF-8");
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return Utf8;
+  QByteArray In = Utf8;
+  QByteArray Out(In.size() * 2 + 8, '\0');
+  char* InP = In.data();
+  size_t InLeft = static_cast<size_t>(In.size());
+  char* OutP = Out.data();
+  size_t OutLeft = static_cast<size_t>(Out.size());
+  const size_t Rc = iconv(Cd, &InP, &InLeft, &OutP, &OutLeft);
+  iconv_close(Cd);
+  if (Rc == static_cast<size_t>(-1)) return Utf8;
+  Out.truncate(Out.size() - static_cast<qsizetype>(OutLeft));
+  return Out;
+}
+
+// A decimal integer as the run-time library reads one: optional sign, digits, 32 bits.
+bool ReadInt(const QByteArray& Token, int32_t& Value) {
+  bool Ok = false;
+  const int V = Token.toInt(&Ok, 10);
+  if (Ok) Value = V;
+  return Ok;
+}
+
+}  // namespace
+
+int RamFileCount() { return std::clamp<int>(RamSize(), 0, RamFileAddrs); }
+
+QByteArray FormatRamFile(const RamMarks& Marks) {
+  const int Count = RamFileCount();
+  QByteArray Out;
+  Out.reserve(Count * 24);
+  for (int A = 0; A < Count; ++A) {
+    if (RamMaskAt(A) != 0)
+      Out += WordToHexStr(GetImageByte(A), 2).toLatin1();
+    else
+      Out += '-';
+    Out += "\r\n";
+  }
+  for (int A = 0; A < Count; ++A) {
+    const auto I = static_cast<size_t>(A);
+    Out += Marks.MarkFlags[I] ? " 1" : " 0";
+    Out += Marks.HintFlags[I] ? " 1" : " 0";
+    Out += "\r\n";
+    Out += QByteArray::number(Marks.MarkColours[I]);
+    Out += "\r\n";
+    Out += ToCp950(Marks.HintTexts[I]);
+    Out += "\r\n";
+  }
+  return Out;
+}
+
+bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error) {
+  QList<QByteArray> Lines = Bytes.split('\n');
+  for (QByteArray& L : Lines)
+    if (L.endsWith('\r')) L.chop(1);
+  // A file ending in a line end leaves one empty piece that is no line.
+  if (!Bytes.isEmpty() && Bytes.endsWith('\n')) Lines.removeLast();
+  const int Count = RamFileCount();
+  if (Lines.size() < Count * 4) {
+    Error = QStringLiteral("The file has %1 lines; a RAM file has %2.")
+                .arg(Lines.size())
+                .arg(Count * 4);
+    return false;
+  }
+
+  RamFileData D;
+  for (int A = 0; A < Count; ++A)
+    D.ValueLines[static_cast<size_t>(A)] = QString::fromLatin1(Lines[A]);
+  for (int A = 0; A < Count; ++A) {
+    const auto I = static_cast<size_t>(A);
+    const int Base = Count + 3 * A;
+    const QList<QByteArray> Flags = Lines[Base].simplified().split(' ');
+    int32_t Mark = 0, Hint = 0, Colour = 0;
+    if (Flags.size() < 2 || !ReadInt(Flags[0], Mark) || !ReadInt(Flags[1], Hint)) {
+      Error = QStringLiteral("Line %1: two flags expected.").arg(Base + 1);
+      return false;
+    }
+    const QList<QByteArray> ColourLine = Lines[Base + 1].simplified().split(' ');
+    if (!ReadInt(ColourLine[0], Colour)) {
+      Error = QStringLiteral("Line %1: a colour number expected.").arg(Base + 2);
+      return false;
+    }
+    D.MarkFlags[I] = Mark == 1;
+    D.HintFlags[I] = Hint == 1;
+    D.MarkColours[I] = Colour;
+    D.HintTexts[I] = DecodeCp950(Lines[Base + 2]);
+  }
+  Out = std::move(D);
+  return true;
+}
+
+bool WriteRamFile(const QString& Path, const RamMarks& Marks, QString& Error) {
+  QSaveFile F(Path);
+  if (!F.open(QIODevice::WriteOnly)) {
+    Error = F.errorString();
+    return false;
+  }
+  const QByteArray Bytes = FormatRamFile(Marks);
+  if (F.write(Bytes) != Bytes.size() || !F.commit()) {
+    Error = F.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool ReadRamFile(const QString& Path, RamFileData& Out, QString& Error) {
+  QFile F(Path);
+  if (!F.open(QIODevice::ReadOnly)) {
+    Error = F.errorString();
+    return false;
+  }
+  const QByteArray Bytes = F.readAll();
+  if (F.error() != QFileDevice::NoError) {
+    Error = F.errorString();
+    return false;
+  }
+  return ParseRamFile(Bytes, Out, Error);
+}
+
+uint8_t RamFileValue(const RamFileData& Data, int Addr) {
+  if (Addr < 0 || Addr >= RamFileAddrs || RamMaskAt(Addr) == 0) return 0;
+  return static_cast<uint8_t>(HexStrToInt(Data.ValueLines[static_cast<size_t>(Addr)]) & 0xFF);
+}
+
+void ApplyRamFileMarks(const RamFileData& Data, RamMarks& Marks) {
+  const int Count = RamFileCount();
+  for (int A = 0; A < Count; ++A) {
+    const auto I = static_cast<size_t>(A);
+    Marks.MarkFlags[I] = Data.MarkFlags[I];
+    Marks.HintFlags[I] = Data.HintFlags[I];
+    Marks.MarkColours[I] = Data.MarkColours[I];
+    Marks.HintTexts[I] = Data.HintTexts[I];
+  }
+}
+
+std::vector<XlsxCell> RamExportCells() {
+  const int Count = RamFileCount();
+  std::vector<XlsxCell> Cells;
+  Cells.reserve(static_cast<size_t>(Count) * 2);
+  for (int A = 0; A < Count; ++A) {
+    const int Row = A / 16 + 3;
+    const int Col = A % 16 + 3;
+    const bool Exists = RamMaskAt(A) != 0;
+    const uint8_t V = GetImageByte(A);
+    if (Exists) {
+      Cells.push_back({Row, Col, double(V)});
+      Cells.push_back({Row, Col + 17, WordToHexStr(V, 2) + QLatin1Char('h')});
+    } else {
+      Cells.push_back({Row, Col, QStringLiteral("-")});
+      Cells.push_back({Row, Col + 17, QStringLiteral("-")});
+    }
+  }
+  return Cells;
+}

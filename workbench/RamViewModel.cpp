@@ -1,0 +1,91 @@
+#include "workbench/RamViewModel.h"
+
+#include <QFont>
+#include <QFontDatabase>
+
+namespace {
+
+bool IsCell(int Col, int Row) { return Col >= 1 && Col <= 16 && Row >= 1 && Row <= 16; }
+
+QFont GridFont() {
+  QFont F(QStringLiteral("Courier New"));
+  F.setStyleHint(QFont::TypeWriter);
+  F.setFixedPitch(true);
+  return F;
+}
+
+}  // namespace
+
+RamViewModel::RamViewModel(const RamMarks& Marks, QObject* Parent)
+    : QAbstractTableModel(Parent), marks_(Marks) {
+  ShowBank(0);
+}
+
+int RamViewModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 16; }
+int RamViewModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 16; }
+
+QVariant RamViewModel::data(const QModelIndex& Index, int Role) const {
+  if (!Index.isValid()) return {};
+  const int Cell = Index.row() * 16 + Index.column();
+  switch (Role) {
+    case Qt::DisplayRole:
+      return Cell == blank_ ? QString() : texts_[static_cast<size_t>(Cell)];
+    case Qt::AccessibleTextRole:
+      return texts_[static_cast<size_t>(Cell)];
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignTop));
+    default:
+      break;
+  }
+  if (Role != Qt::BackgroundRole && Role != Qt::ForegroundRole && Role != Qt::FontRole) return {};
+  // The address follows the bank shown at paint time.
+  const int Addr = ShownRamBank() * 256 + Cell;
+  const RamCellLook Look = LookOfRamCell(Addr, marks_);
+  if (Role == Qt::BackgroundRole) return Look.Background;
+  if (Role == Qt::ForegroundRole) return Look.Text;
+  QFont F = GridFont();
+  F.setUnderline(Look.Underline);
+  return F;
+}
+
+QVariant RamViewModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Section < 0 || Section >= 16) return {};
+  if (Role == Qt::FontRole) return GridFont();
+  if (Role != Qt::DisplayRole) return {};
+  if (Orientation == Qt::Horizontal) return QString::number(Section, 16).toUpper();
+  return rowHeaders_[static_cast<size_t>(Section)];
+}
+
+QString RamViewModel::CellText(int Col, int Row) const {
+  return IsCell(Col, Row) ? texts_[static_cast<size_t>((Row - 1) * 16 + Col - 1)] : QString();
+}
+
+void RamViewModel::SetCellText(int Col, int Row, const QString& Text) {
+  if (!IsCell(Col, Row)) return;
+  texts_[static_cast<size_t>((Row - 1) * 16 + Col - 1)] = Text;
+  const QModelIndex I = index(Row - 1, Col - 1);
+  emit dataChanged(I, I);
+}
+
+void RamViewModel::SetTexts(const std::array<QString, RamCellsPerBank>& Texts) {
+  texts_ = Texts;
+  RepaintAll();
+}
+
+void RamViewModel::ShowBank(uint8_t Bank) {
+  for (int R = 1; R <= 16; ++R) rowHeaders_[static_cast<size_t>(R - 1)] = RamRowHeader(Bank, R);
+  emit headerDataChanged(Qt::Vertical, 0, 15);
+}
+
+QString RamViewModel::RowHeader(int Row) const {
+  return Row >= 1 && Row <= 16 ? rowHeaders_[static_cast<size_t>(Row - 1)] : QString();
+}
+
+void RamViewModel::SetBlankCell(int Cell) {
+  const int Old = blank_;
+  blank_ = Cell >= 0 && Cell < RamCellsPerBank ? Cell : -1;
+  for (int C : {Old, blank_})
+    if (C >= 0) emit dataChanged(index(C / 16, C % 16), index(C / 16, C % 16));
+}
+
+void RamViewModel::RepaintAll() { emit dataChanged(index(0, 0), index(15, 15)); }

@@ -1,0 +1,304 @@
+#include "workbench/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <iconv.h>
+#include <vector>
+
+#include "links/Board.h"
+#include "links/ChipModel.h"
+#include "links/ChipTables.h"
+#include "links/IncludeFile.h"
+#include "links/TOption.h"
+#include "measurement/CaptureData.h"
+#include "measurement/EnobChart.h"
+#include "measurement/TAnxADC.h"
+#include "measurement/TTMP.h"
+#include "measurement/TWeightCAL.h"
+#include "platform/TextFile.h"
+#include "workbench/TADCForm.h"
+
+bool CfgSwitch1 = false, CfgSwitch2 = false, CfgSwitch4 = false, CfgSwitch5 = false, CfgSwitch6 = false;
+int32_t CalValue = 0, CalCount = 0;
+bool AverageTrace = false;
+
+namespace {
+
+// The sweep window's "儲存完整檔案" box, looked up by name; until that window has it, the
+// value read is kept here so it survives to the next write.
+int32_t FullFileKept = 0;
+
+QCheckBox* FullFileBox() { return TMP ? TMP->findChild<QCheckBox*>(QStringLiteral("CHFULL")) : nullptr; }
+
+// The text line is kept in the file's code page.
+QByteArray ToCp950(const QString& Text) {
+  const QByteArray utf8 = Text.toUtf8();
+  iconv_t cd = iconv_open("CP950", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return Text.toLatin1();
+  std::vector<char> out(static_cast<size_t>(utf8.size()) * 2 + 4);
+  char* in = const_cast<char*>(utf8.constData());
+  size_t inLeft = static_cast<size_t>(utf8.size());
+  char* outPtr = out.data();
+  size_t outLeft = out.size();
+  const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return Text.toLatin1();
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size() - outLeft));
+}
+
+QByteArray Flag(bool On) { return On ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE"); }
+
+bool ReadFlag(TextReader& F) { return F.ReadLine().toUpper() == "TRUE"; }
+
+// An index from the file selects an item only when the list holds it; otherwise none.
+void Select(QComboBox* List, int32_t Index) {
+  if (!List) return;
+  const QSignalBlocker block(List);
+  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+}
+
+int IndexOf(const QComboBox* List) { return List ? List->currentIndex() : -1; }
+
+uint8_t Low8(int32_t N) { return static_cast<uint8_t>(N & 0xFF); }
+
+}  // namespace
+
+QByteArray FormatSettings(const SettingsRecord& R) {
+  TextWriter w;
+  w.Text(SettingsTitle).EndLine();
+  w.Num(R.ChipIndex, 4).Num(R.Interface, 4).Num(R.ComIndex, 4).Num(R.BaudIndex, 4).Num(R.ParityIndex, 4).EndLine();
+  for (bool on : R.Switch) w.Text(Flag(on)).EndLine();
+  w.Num(R.RegPage, 2).EndLine();
+  w.Num(R.RamBank, 2).EndLine();
+  w.Num(R.OutMode).EndLine();
+  w.Num(R.OutBitsIndex).EndLine();
+  w.Num(R.NPointIndex, 4).Num(R.ScaleIndex, 4).EndLine();
+  w.Text(Flag(R.AverageTrace)).EndLine();
+  w.Num(R.CFunADC, 4).EndLine();
+  w.Num(R.CLPT, 4).EndLine();
+  w.Num(R.CalValue, 8).Num(R.CalCount, 8).EndLine();
+  for (int32_t v : R.ScalePreset) w.Num(v, 4);
+  w.EndLine();
+  for (int32_t v : R.DmmPreset) w.Num(v, 4);
+  w.EndLine();
+  w.Num(R.ComFun, 4).EndLine();
+  w.Num(R.ADShift, 4).EndLine();
+  w.Num(R.Photo, 4).EndLine();
+  w.Text(ToCp950(R.Vref)).EndLine();
+  w.Num(R.CMAVR, 4).EndLine();
+  w.Num(R.FullFile, 4).EndLine();
+  w.Num(R.Gv, 6).Num(R.Temper, 6).EndLine();
+  return w.Bytes();
+}
+
+bool ReadSettings(TextReader& F, SettingsRecord& R) {
+  if (F.ReadLine() != QByteArray(SettingsTitle)) return false;
+  R.Groups = 0;
+  // Groups are read while the file lasts; each one counts once read to its end.
+  const auto group = [&F, &R](auto&& Body) {
+    if (F.Eof()) return false;
+    Body();
+    ++R.Groups;
+    return true;
+  };
+  const auto line = [&F](int32_t& A) {
+    A = F.ReadInt();
+    F.ReadLn();
+  };
+  (void)(group([&] {
+    R.ChipIndex = F.ReadInt();
+    R.Interface = F.ReadInt();
+    R.ComIndex = F.ReadInt();
+    R.BaudIndex = F.ReadInt();
+    R.ParityIndex = F.ReadInt();
+    F.ReadLn();
+  }) && group([&] {
+    for (bool& on : R.Switch) on = ReadFlag(F);
+  }) && group([&] {
+    line(R.RegPage);
+    line(R.RamBank);
+  }) && group([&] {
+    line(R.OutMode);
+    line(R.OutBitsIndex);
+  }) && group([&] {
+    R.NPointIndex = F.ReadInt();
+    R.ScaleIndex = F.ReadInt();
+    F.ReadLn();
+    R.AverageTrace = ReadFlag(F);
+  }) && group([&] { line(R.CFunADC); }) && group([&] { line(R.CLPT); }) && group([&] {
+    R.CalValue = F.ReadInt();
+    R.CalCount = F.ReadInt();
+    F.ReadLn();
+  }) && group([&] {
+    for (int32_t& v : R.ScalePreset) v = F.ReadInt();
+    F.ReadLn();
+    for (int32_t& v : R.DmmPreset) v = F.ReadInt();
+    F.ReadLn();
+  }) && group([&] {
+    line(R.ComFun);
+    line(R.ADShift);
+  }) && group([&] { line(R.Photo); }) && group([&] { R.Vref = DecodeCp950(F.ReadLine()); }) &&
+      group([&] { line(R.CMAVR); }) && group([&] { line(R.FullFile); }) && group([&] {
+        R.Gv = F.ReadInt();
+        R.Temper = F.ReadInt();
+        F.ReadLn();
+      }));
+  return true;
+}
+
+SettingsRecord CollectSettings() {
+  SettingsRecord R;
+  R.ChipIndex = Board.ChipIndex;
+  R.Interface = Board.Interface;
+  R.ComIndex = Board.ComIndex;
+  R.BaudIndex = Board.BaudIndex;
+  R.ParityIndex = Board.ParityIndex;
+  R.Switch = {CfgSwitch1, CfgSwitch2, CfgSwitch3, CfgSwitch4, CfgSwitch5, CfgSwitch6};
+  R.RegPage = RegPage;
+  R.RamBank = RamBank;
+  if (ADCForm) {
+    R.OutMode = ADCForm->OutMode;
+    R.OutBitsIndex = ADCForm->OutBitsIndex;
+  }
+  R.AverageTrace = AverageTrace;
+  R.CalValue = CalValue;
+  R.CalCount = CalCount;
+  for (int i = 0; i < 6; ++i) {
+    R.ScalePreset[i] = ScalePreset[i];
+    R.DmmPreset[i] = DmmPreset[i];
+  }
+  R.CLPT = Option ? IndexOf(Option->CLPT) : -1;
+  R.Photo = (Option ? Option->Photo->isChecked() : PhotoChecked) ? 1 : 0;
+  R.ADShift = WeightCAL ? IndexOf(WeightCAL->ADShift) : -1;
+  if (AnxADC) {
+    R.NPointIndex = IndexOf(AnxADC->NPointIndex);
+    R.ScaleIndex = IndexOf(AnxADC->TXScale);
+    R.CFunADC = IndexOf(AnxADC->CFunADC);
+    R.ComFun = IndexOf(AnxADC->ComFun);
+    R.Vref = AnxADC->EREFV->text();
+    R.CMAVR = IndexOf(AnxADC->CMAVR);
+    R.Gv = AnxADC->EGv->text().trimmed().toInt();  // the edit only ever holds a whole number
+    R.Temper = AnxADC->ChTemper->isChecked() ? 1 : 0;
+  }
+  const QCheckBox* full = FullFileBox();
+  R.FullFile = full ? (full->isChecked() ? 1 : 0) : FullFileKept;
+  return R;
+}
+
+void ApplySettings(const SettingsRecord& R) {
+  const int g = R.Groups;
+  if (g >= 1) {
+    Board.ChipIndex = static_cast<uint16_t>(R.ChipIndex);
+    Board.Interface = static_cast<uint16_t>(R.Interface);
+    // The stored port settings never take effect: the board port starts as COM16, 9600, None.
+    Board.ComIndex = 15;
+    Board.BaudIndex = 5;
+    Board.ParityIndex = 0;
+    if (Option) {
+      Select(Option->TXCOM, 15);
+      Select(Option->TXBaud, 5);
+      Select(Option->TXParity, 0);
+    }
+  }
+  if (g >= 2) {
+    CfgSwitch1 = R.Switch[0];
+    CfgSwitch2 = R.Switch[1];
+    CfgSwitch3 = R.Switch[2];
+    CfgSwitch4 = R.Switch[3];
+    CfgSwitch5 = R.Switch[4];
+    CfgSwitch6 = R.Switch[5];
+  }
+  if (g >= 3) {
+    // A page or bank the views do not have shows the first one.
+    RegPage = Low8(R.RegPage) <= 3 ? Low8(R.RegPage) : 0;
+    RamBank = Low8(R.RamBank) <= 4 ? Low8(R.RamBank) : 0;
+  }
+  if (g >= 4 && ADCForm) {
+    ADCForm->OutMode = Low8(R.OutMode);
+    ADCForm->OutBitsIndex = Low8(R.OutBitsIndex);
+    Select(ADCForm->TXADCOMD, ADCForm->OutMode);
+    Select(ADCForm->TXADCObit, ADCForm->OutBitsIndex);
+    ADCForm->TXADCObitChange();
+  }
+  if (g >= 5) {
+    if (AnxADC) {
+      Select(AnxADC->NPointIndex, R.NPointIndex);
+      AnxADC->NPointIndexChange();
+      AnxADC->Chart1->hide();
+      AnxADC->MemoryF->show();
+      AnxADC->FIdle = true;
+      Select(AnxADC->TXScale, R.ScaleIndex);
+      if (WeightCAL) Select(WeightCAL->TXScale, R.ScaleIndex);
+      AnxADC->TXScaleChange();
+    }
+    AverageTrace = false;
+  }
+  if (g >= 6 && AnxADC) Select(AnxADC->CFunADC, R.CFunADC);
+  if (g >= 7 && Option) Select(Option->CLPT, R.CLPT);
+  if (g >= 8) {
+    CalValue = R.CalValue;
+    CalCount = R.CalCount;
+    if (CalValue == 0 || CalCount == 0) {
+      CalValue = 500000;
+      CalCount = 50000;
+    }
+  }
+  if (g >= 9)
+    for (int i = 0; i < 6; ++i) {
+      ScalePreset[i] = Low8(R.ScalePreset[i]);
+      DmmPreset[i] = Low8(R.DmmPreset[i]);
+    }
+  if (g >= 10) {
+    if (AnxADC) Select(AnxADC->ComFun, R.ComFun);
+    if (WeightCAL) Select(WeightCAL->ADShift, R.ADShift);
+  }
+  if (g >= 11) {
+    if (Option) Option->CheckPhoto();
+    else PhotoChecked = true;
+  }
+  if (g >= 12 && AnxADC) AnxADC->EREFV->setText(R.Vref);
+  if (g >= 13 && AnxADC) Select(AnxADC->CMAVR, R.CMAVR);
+  if (g >= 14) {
+    FullFileKept = R.FullFile != 0 ? 1 : 0;
+    if (QCheckBox* full = FullFileBox()) {
+      const QSignalBlocker block(full);
+      full->setChecked(R.FullFile != 0);
+    }
+  }
+  if (g >= 15 && AnxADC) {
+    AnxADC->EGv->setText(QString::number(R.Gv));
+    const QSignalBlocker block(AnxADC->ChTemper);
+    AnxADC->ChTemper->setChecked(R.Temper == 1);
+  }
+}
+
+void SaveSettingsFile(const QString& FileName) {
+  TextWriter w;
+  w.Text(FormatSettings(CollectSettings()));
+  w.Commit(FileName);
+}
+
+void LoadSettingsFile(const QString& FileName) {
+  if (!QFile::exists(FileName)) SaveSettingsFile(FileName);
+  TextReader F(FileName);
+  SettingsRecord R;
+  try {
+    // A foreign file is left alone: no settings, no chip description, port lists as they are.
+    if (!ReadSettings(F, R)) return;
+  } catch (...) {
+    ApplySettings(R);  // the groups before the bad number took effect
+    throw;
+  }
+  ApplySettings(R);
+
+  // Whatever the file or the description says, start-up leaves the bridge in force.
+  Board.Interface = LinkBridge;
+  if (Option) Option->GetSELUP(0);
+  Board.Interface = LinkBridge;
+  if (Option)
+    for (QComboBox* list : {Option->TXBaud, Option->TXCOM, Option->TXParity, Option->CLPT}) list->setEnabled(false);
+}
