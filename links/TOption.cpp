@@ -19,6 +19,7 @@
 #include "links/ChipLoader.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
+#include "links/InstrumentSelect.h"
 #include "links/LinkHooks.h"
 #include "platform/Ui.h"
 
@@ -333,10 +334,9 @@ void TOption::hideEvent(QHideEvent* Event) {
   if (!Event->spontaneous()) BtCloseClick();
 }
 
-// The instrument selection comes with the instrument protocols.
-void TOption::FlukeSelectClick() {}
-void TOption::PowerSelectClick() {}
-void TOption::ChamberSelectClick() {}
+void TOption::FlukeSelectClick() { SelectInstrument(Instrument::Fluke, GetFlukeCOMString(), this); }
+void TOption::PowerSelectClick() { SelectInstrument(Instrument::Power, GetPowerCOMString(), this); }
+void TOption::ChamberSelectClick() { SelectInstrument(Instrument::Chamber, GetChamberCOMString(), this); }
 
 QString TOption::GetCOMString() const { return PortNameOf(TXCOM); }
 QString TOption::GetFlukeCOMString() const { return PortNameOf(FlukeCOM); }

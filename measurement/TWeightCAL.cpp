@@ -245,8 +245,15 @@ void TWeightCAL::SizeGrid() {
   SGDS->clearContents();
   SGDS->setColumnCount(samples > 0 ? samples + 1 : 2);
   SGDS->setRowCount(loops > 0 ? loops + 1 : 2);
-  for (int c = 1; c < SGDS->columnCount(); ++c) SGDS->setItem(0, c, new QTableWidgetItem(QString::number(c)));
-  for (int r = 1; r < SGDS->rowCount(); ++r) SGDS->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
+  // The first row and column are the fixed headers.
+  const auto header = [this](int Row, int Col, int Number) {
+    auto* cell = new QTableWidgetItem(Number > 0 ? QString::number(Number) : QString());
+    cell->setBackground(palette().button());
+    SGDS->setItem(Row, Col, cell);
+  };
+  header(0, 0, 0);
+  for (int c = 1; c < SGDS->columnCount(); ++c) header(0, c, c);
+  for (int r = 1; r < SGDS->rowCount(); ++r) header(r, 0, r);
 }
 
 void TWeightCAL::MarkStep(int Slot) {

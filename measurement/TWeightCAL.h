@@ -3,6 +3,7 @@
 // (eight channel slots of ADC register values, samples per take, loop count, current
 // step), kept in StepADC.txt.
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <array>

@@ -34,6 +34,10 @@ QString& AppDirText() {
   static QString dir;
   return dir;
 }
+QString& MapFileText() {
+  static QString file;
+  return file;
+}
 
 constexpr std::array<std::pair<int32_t, speed_t>, 30> Speeds{{
     {50, B50},           {75, B75},           {110, B110},         {134, B134},
@@ -88,6 +92,16 @@ QString ComPort::AppDir() {
   return AppDirText();
 }
 
+void ComPort::SetMapFile(const QString& Path) {
+  std::lock_guard lock(TableLock());
+  MapFileText() = Path;
+}
+
+QString ComPort::MapFile() {
+  std::lock_guard lock(TableLock());
+  return MapFileText();
+}
+
 int ComPort::PortNumber(const QString& Name) {
   static const QRegularExpression re(QStringLiteral("^COM([1-9]|1[0-6])$"));
   const auto m = re.match(Name);
@@ -97,11 +111,14 @@ int ComPort::PortNumber(const QString& Name) {
 QString ComPort::DevicePath(const QString& Name) {
   const int n = PortNumber(Name);
   if (n == 0) return {};
-  const QString dir = AppDir();
-  if (!dir.isEmpty()) {
-    QString cfg = dir;
+  QString cfg = MapFile();
+  if (cfg.isEmpty() && !AppDir().isEmpty()) {
+    cfg = AppDir();
     if (!cfg.endsWith('/')) cfg += '/';
-    QFile f(cfg + QStringLiteral("ComPorts.cfg"));
+    cfg += QStringLiteral("ComPorts.cfg");
+  }
+  if (!cfg.isEmpty()) {
+    QFile f(cfg);
     if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
       QTextStream in(&f);
       static const QRegularExpression blanks(QStringLiteral("\\s+"));

@@ -32,6 +32,10 @@ class ComPort {
   // The folder that holds ComPorts.cfg (the program folder). Empty: no file is read.
   static void SetAppDir(const QString& Dir);
   static QString AppDir();
+  // A COM map file read in place of the program folder's ComPorts.cfg (the simulated
+  // program maps its pseudo-terminals there). Empty: the program folder's file.
+  static void SetMapFile(const QString& Path);
+  static QString MapFile();
   // 1..16 for "COM1".."COM16", 0 for any other name.
   static int PortNumber(const QString& Name);
   // The device a port name stands for; empty for a name that is not COM1..COM16.

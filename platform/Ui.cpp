@@ -10,6 +10,11 @@ void QtBlockingUi::Message(QWidget* Parent, const QString& Title, const QString&
   switch (Kind) {
     case Icon::Warning: QMessageBox::warning(Parent, Title, Text); break;
     case Icon::Error: QMessageBox::critical(Parent, Title, Text); break;
+    case Icon::Plain: {
+      QMessageBox box(QMessageBox::NoIcon, Title, Text, QMessageBox::Yes, Parent);
+      box.exec();
+      break;
+    }
     default: QMessageBox::information(Parent, Title, Text); break;
   }
 }

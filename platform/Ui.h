@@ -11,7 +11,8 @@ class QWidget;
 
 class BlockingUi {
  public:
-  enum class Icon { Information, Warning, Error, Question };
+  // Plain: no icon and a single "Yes" button (the instrument and chamber messages).
+  enum class Icon { Information, Warning, Error, Question, Plain };
   virtual ~BlockingUi() = default;
   // A message box with an OK button.
   virtual void Message(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) = 0;

@@ -42,13 +42,13 @@ void BridgeFirmware::SetTemperature(double Mean, double Sigma) {
 
 int32_t BridgeFirmware::NextAdc() {
   const int32_t v = Draw(gen_, adcMean_, adcSigma_, -0x800000, 0x7FFFFF);
-  adcHistory_.push_back(v);
+  if (keepHistory_) adcHistory_.push_back(v);
   return v;
 }
 
 int32_t BridgeFirmware::NextTemperature() {
   const int32_t v = Draw(gen_, tempMean_, tempSigma_, -0x8000, 0x7FFF);
-  tempHistory_.push_back(v);
+  if (keepHistory_) tempHistory_.push_back(v);
   return v;
 }
 

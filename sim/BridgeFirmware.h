@@ -51,6 +51,7 @@ class BridgeFirmware {
   // Every ADC sample drawn so far, in order, and every temperature code (tests compare
   // a capture's statistics with them).
   const std::vector<int32_t>& AdcHistory() const { return adcHistory_; }
+  void SetKeepHistory(bool On) { keepHistory_ = On; }
   const std::vector<int32_t>& TemperatureHistory() const { return tempHistory_; }
 
   // --- Bridge registers ------------------------------------------------------------------
@@ -82,6 +83,7 @@ class BridgeFirmware {
   static int SpecialAddress(uint8_t P, uint8_t A);
 
  private:
+  bool keepHistory_ = true;
   bool HandleBridge(const std::vector<uint8_t>& Rq, std::vector<uint8_t>& An);
   bool HandleSpecial(const std::vector<uint8_t>& Rq, std::vector<uint8_t>& An);
   void FillStream(std::vector<uint8_t>& An);

@@ -25,6 +25,7 @@ void SimBus::Charge(int64_t Us) {
 }
 
 void SimBus::Record(SimOp Op, int Board, std::vector<uint8_t> Bytes, bool Ok) {
+  if (!recording_) return;
   transcript_.push_back(SimExchange{Op, Board, std::move(Bytes), Ok});
 }
 

@@ -40,11 +40,23 @@ class SimBus final : public UsbBus {
 
   SimBoard& AddHidBoard();
   SimBoard& AddDriverBoard();
-  // One HID board with the real identity, as the simulated program starts with.
-  void AddDefaultBoard() { AddHidBoard(); }
+  // One HID board with the real identity, as the simulated program starts with: an input
+  // near a tenth of full scale with a few counts of noise, and a room-temperature code.
+  void AddDefaultBoard() {
+    SimBoard& board = AddHidBoard();
+    board.Firmware.SetAdc(838860.5, 2.5);
+    board.Firmware.SetTemperature(6400.0, 1.0);
+  }
 
   int BoardCount() const { return static_cast<int>(boards_.size()); }
   SimBoard& BoardAt(int Index) { return *boards_.at(static_cast<size_t>(Index)); }
+
+  // The transcript and the firmware's sample history grow with every exchange: tests want
+  // them, a long-running simulated program does not.
+  void SetRecording(bool On) {
+    recording_ = On;
+    for (auto& b : boards_) b->Firmware.SetKeepHistory(On);
+  }
 
   const std::vector<SimExchange>& Transcript() const { return transcript_; }
   void ClearTranscript() { transcript_.clear(); }
@@ -79,6 +91,7 @@ class SimBus final : public UsbBus {
   bool BulkWrite(SimBoard& B, int Index, const uint8_t* Data, uint32_t Len, uint32_t& Returned);
 
   VirtualClock* clock_ = nullptr;
+  bool recording_ = true;
   int64_t latencyUs_ = 0;
   std::vector<std::unique_ptr<SimBoard>> boards_;
   std::unordered_map<DevHandle, OpenHandle> handles_;

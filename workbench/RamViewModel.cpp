@@ -11,6 +11,7 @@ QFont GridFont() {
   QFont F(QStringLiteral("Courier New"));
   F.setStyleHint(QFont::TypeWriter);
   F.setFixedPitch(true);
+  F.setPixelSize(12);  // two digits in a 22-pixel column
   return F;
 }
 

@@ -101,8 +101,7 @@ class TLu_RAM : public QWidget {
   void WriteCellText(int Col, int Row);
   void WriteRegister(int Addr, uint8_t Value);
   void StoreImageByte(int Addr, uint8_t Value);
-  // The one-cell repaint of marks and hints: the cell blanks once, then shows again.
-  void FlashCell(int Col, int Row);
+  void RepaintCell(int Col, int Row);
   // The all-cell repaint: every cell in turn, driven by the event loop.
   void StartSweep();
   void SweepStep();
@@ -110,6 +109,7 @@ class TLu_RAM : public QWidget {
 
   QTimer* sweep_ = nullptr;
   int sweepStep_ = 0;
+  int paintedBank_ = -1;
   QPointer<QMdiSubWindow> frame_;
 };
 

@@ -213,8 +213,8 @@ void TMainPanel::FormCreate() {
   setWindowTitle(QString::fromLatin1(MainCaption));
   LinkTick = 0;
 
-  SaveSettingsFile = [this](const QString& FileName) { SaveConfig(FileName); };
-  SaveSetupFile = [](const QString& FileName) {
+  WriteSettingsAtClose = [this](const QString& FileName) { SaveConfig(FileName); };
+  WriteSetupAtClose = [](const QString& FileName) {
     if (WeightCAL) WeightCAL->SaveConfig(FileName);
   };
 }
@@ -282,9 +282,9 @@ void TMainPanel::FormActivate() {
   if (WeightCAL) WeightCAL->LoadConfig(AppDir + "StepADC.txt");
 }
 
-void TMainPanel::LoadConfig(const QString& FileName) { LoadSettingsFile(FileName); }
+void TMainPanel::LoadConfig(const QString& FileName) { ::LoadSettingsFile(FileName); }
 
-void TMainPanel::SaveConfig(const QString& FileName) { SaveSettingsFile(FileName); }
+void TMainPanel::SaveConfig(const QString& FileName) { ::SaveSettingsFile(FileName); }
 
 void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
                               const QString& FileName) {
@@ -308,8 +308,8 @@ bool TMainPanel::FormClose() {
     LongOperation::StopAll();
     return false;
   }
-  SaveReported(SaveSettingsFile, AppDir + "LuADC.cfg");
-  SaveReported(SaveSetupFile, AppDir + "StepADC.txt");
+  SaveReported(WriteSettingsAtClose, AppDir + "LuADC.cfg");
+  SaveReported(WriteSetupAtClose, AppDir + "StepADC.txt");
   FreeRegLists();
   for (int slot : HideOrder)
     if (FormSlots[slot].Form) ShowChild(FormSlots[slot].Form, slot, false);

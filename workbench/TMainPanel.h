@@ -80,7 +80,7 @@ class TMainPanel : public QMainWindow {
   void Power1Click();
 
   // The files written at close (LuADC.cfg, StepADC.txt); a writer throws on failure.
-  std::function<void(const QString& FileName)> SaveSettingsFile, SaveSetupFile;
+  std::function<void(const QString& FileName)> WriteSettingsAtClose, WriteSetupAtClose;
 
   QMdiArea* MdiArea = nullptr;
   QProgressBar* Gauge1 = nullptr;

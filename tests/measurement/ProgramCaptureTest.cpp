@@ -26,10 +26,18 @@ class ProgramCaptureTest : public ProgramTest {
     AnxADC->NPointIndex->setCurrentIndex(11);
     AnxADC->NPointIndexChange();
   }
+  // The four menus a capture turns off; one the chip description hides reads as off anyway.
   bool MenusEnabled() const {
     for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"}) {
       auto* A = MainPanel->findChild<QAction*>(Name);
-      if (!A || !A->isEnabled()) return false;
+      if (!A || (A->isVisible() && !A->isEnabled())) return false;
+    }
+    return true;
+  }
+  bool MenusDisabled() const {
+    for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"}) {
+      auto* A = MainPanel->findChild<QAction*>(Name);
+      if (!A || A->isEnabled()) return false;
     }
     return true;
   }
@@ -52,7 +60,7 @@ class ProgramCaptureTest : public ProgramTest {
 TEST_F(ProgramCaptureTest, CaptureDisablesTheMenusShowsProgressAndGivesThemBack) {
   bool Off = false, GaugeShown = false;
   ClickAndAt(20, [&] {
-    Off = !MenusEnabled() && !AnxADC->SaveData->isEnabled();
+    Off = MenusDisabled() && !AnxADC->SaveData->isEnabled();
     GaugeShown = MainPanel->Gauge1->isVisible();
   });
   EXPECT_TRUE(Off);

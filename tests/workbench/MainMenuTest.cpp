@@ -1,6 +1,7 @@
 // The menu bar, "Setup", "USB Scan" with its captions, and "Read RAM" over both links.
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -29,7 +30,18 @@ QStringList Captions(const QList<QAction*>& Actions) {
 
 }  // namespace
 
-TEST_F(ProgramTest, MenuBarHasEveryEntryWithItsNameAndCaption) {
+// A settings file with a foreign first line is ignored: no chip description is loaded.
+class UnloadedProgramTest : public ProgramTest {
+ protected:
+  void PrepareFolder() override {
+    QFile f(dir.filePath("LuADC.cfg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("another program\r\n");
+  }
+};
+
+TEST_F(UnloadedProgramTest, MenuBarHasEveryEntryWithItsNameAndCaption) {
+  ASSERT_FALSE(Chip.AnyLoad);
   EXPECT_EQ(MainPanel->menuBar()->objectName(), "MainMenu1");
   EXPECT_EQ(Captions(MainPanel->menuBar()->actions()),
             QStringList({"Memu_File=File", "Menu_Option=Option", "USBScan=USB Scan",

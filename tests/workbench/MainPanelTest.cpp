@@ -154,8 +154,8 @@ TEST_F(ProgramTest, AFileThatCannotBeWrittenAtCloseIsReportedAndTheProgramStillC
         if (Fails) throw std::runtime_error("disk full");
       };
     };
-    MainPanel->SaveSettingsFile = writer(c.settingsFails);
-    MainPanel->SaveSetupFile = writer(c.setupFails);
+    MainPanel->WriteSettingsAtClose = writer(c.settingsFails);
+    MainPanel->WriteSetupAtClose = writer(c.setupFails);
 
     EXPECT_TRUE(MainPanel->close());
     EXPECT_EQ(written, QStringList({"LuADC.cfg", "StepADC.txt"}));

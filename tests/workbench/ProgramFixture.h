@@ -23,6 +23,7 @@ class ProgramTest : public SimTest {
     Reg1Lo = Reg1Hi = 0;
     ProductName.clear();
     ASSERT_TRUE(dir.isValid());
+    PrepareFolder();
     CreateForms(dir.path() + "/");
     ActivateForms();
     MainPanel->show();
@@ -32,6 +33,9 @@ class ProgramTest : public SimTest {
     SetUi(nullptr);
     SimTest::TearDown();
   }
+
+  // Puts files into the program folder before the program starts.
+  virtual void PrepareFolder() {}
 
   // Plugs in one HID board and connects it, as "USB Scan" leaves it.
   void ConnectBoard() {

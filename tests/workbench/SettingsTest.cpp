@@ -1,0 +1,327 @@
+// The settings file LuADC.cfg: its layout, the reader's token rules, and what a start-up
+// and a close of the whole program do with it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/ProgramBlock.h"
+#include "links/Board.h"
+#include "links/ChipModel.h"
+#include "links/ChipTables.h"
+#include "links/LinkHooks.h"
+#include "links/TOption.h"
+#include "measurement/CaptureData.h"
+#include "measurement/TAnxADC.h"
+#include "measurement/TWeightCAL.h"
+#include "platform/TextFile.h"
+#include "platform/Ui.h"
+#include "tests/common/TestSupport.h"
+#include "workbench/Settings.h"
+#include "workbench/TADCForm.h"
+#include "workbench/TMainPanel.h"
+
+namespace {
+
+QByteArray Lines(std::initializer_list<const char*> L) {
+  QByteArray text;
+  for (const char* s : L) text.append(s).append("\r\n");
+  return text;
+}
+
+// A file as the program writes it back after reading it: the port indexes, the averaged
+// trace and the optocoupler box already hold what a read leaves, and the empty CFunADC
+// list has no selection.
+const QByteArray Golden = Lines({
+    "LU2957 OKTAVIN HID V1.2",
+    "   0   5  15   5   0",
+    "TRUE", "FALSE", "TRUE", "FALSE", "FALSE", "TRUE",
+    " 2",
+    " 3",
+    "1",
+    "12",
+    "   5  10",
+    "FALSE",
+    "  -1",
+    "   2",
+    "  123456   54321",
+    "  10  20  30  40  50 255",
+    "   1   2   3   4   5   6",
+    "   1",
+    "  12",
+    "   1",
+    "2.048",
+    "   3",
+    "   1",
+    "   800     1",
+});
+
+SettingsRecord Parse(const QByteArray& Text, bool* TitleOk = nullptr) {
+  TextReader F(Text, QStringLiteral("LuADC.cfg"));
+  SettingsRecord R;
+  const bool ok = ReadSettings(F, R);
+  if (TitleOk) *TitleOk = ok;
+  return R;
+}
+
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& Path, const QByteArray& Bytes) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Bytes);
+}
+
+}  // namespace
+
+TEST(SettingsFile, TheGoldenTextReadsAndWritesBackByteForByte) {
+  bool titleOk = false;
+  const SettingsRecord R = Parse(Golden, &titleOk);
+  ASSERT_TRUE(titleOk);
+  EXPECT_EQ(R.Groups, SettingsGroups);
+  EXPECT_EQ(R.CalValue, 123456);
+  EXPECT_EQ(R.ScalePreset[5], 255);
+  EXPECT_EQ(R.CFunADC, -1);
+  EXPECT_EQ(R.Vref, "2.048");
+  EXPECT_EQ(R.Gv, 800);
+  EXPECT_EQ(FormatSettings(R), Golden);
+}
+
+TEST(SettingsFile, NumbersAreTokensAcrossLineEndsAndFlagsAreWholeLines) {
+  // Line 2 split over two lines: the missing numbers come from the next line, and the
+  // rest of that line (99) is skipped.
+  const SettingsRecord R = Parse(Lines({"LU2957 OKTAVIN HID V1.2", "   1   2", "  15   5   0  99", "true",
+                                        "TrUe", "1", "", "TRUE ", "FALSE", " 7", " 1"}));
+  EXPECT_EQ(R.ChipIndex, 1);
+  EXPECT_EQ(R.Interface, 2);
+  EXPECT_EQ(R.ComIndex, 15);
+  EXPECT_EQ(R.ParityIndex, 0);
+  EXPECT_EQ(R.Switch, (std::array<bool, 6>{true, true, false, false, false, false}));
+  EXPECT_EQ(R.RegPage, 7);
+  EXPECT_EQ(R.RamBank, 1);
+  // The file ends after line 10: the groups after it are not read.
+  EXPECT_EQ(R.Groups, 3);
+}
+
+TEST(SettingsFile, AGroupCutShortReadsItsMissingValuesAsZeroOrEmpty) {
+  QByteArray text = Golden.left(Golden.indexOf("   5  10"));
+  text.append("   5");  // line 13 holds one number, then the file ends
+  const SettingsRecord R = Parse(text);
+  EXPECT_EQ(R.Groups, 5);
+  EXPECT_EQ(R.NPointIndex, 5);
+  EXPECT_EQ(R.ScaleIndex, 0);
+  EXPECT_FALSE(R.AverageTrace);
+}
+
+TEST(SettingsFile, AForeignTitleReadsNothingAndABadNumberIsAnIOError) {
+  bool titleOk = true;
+  const SettingsRecord foreign = Parse(QByteArray(Golden).replace("LU2957", "lu2957"), &titleOk);
+  EXPECT_FALSE(titleOk);
+  EXPECT_EQ(foreign.Groups, 0);
+
+  TextReader F(QByteArray(Golden).replace(" 2\r\n 3\r\n", " 2\r\n 3x\r\n"), QStringLiteral("LuADC.cfg"));
+  SettingsRecord R;
+  EXPECT_THROW(ReadSettings(F, R), InOutError);
+  EXPECT_EQ(R.Groups, 2);  // line 2 and the flags were read before line 10
+}
+
+// The whole program in a temporary program folder.
+class SettingsProgramTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    SetUi(&ui);
+    Chip = ChipModel{};
+    ASSERT_TRUE(dir.isValid());
+  }
+  void TearDown() override {
+    if (MainPanel) DestroyForms();
+    SetUi(nullptr);
+    SimTest::TearDown();
+  }
+
+  QString Cfg() const { return dir.filePath("LuADC.cfg"); }
+
+  // The sample chip list and descriptions beside the program.
+  void WithChips() {
+    const QDir src(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../INCLUDE"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("INCLUDE"));
+    for (const QString& name : src.entryList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(src.filePath(name), dir.filePath("INCLUDE/" + name)));
+  }
+  void Start() {
+    CreateForms(dir.path() + "/");
+    ActivateForms();
+  }
+  void Close() {
+    MainPanel->show();
+    MainPanel->close();
+  }
+
+  QTemporaryDir dir;
+  ScriptedUi ui;
+};
+
+TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
+  WriteAll(Cfg(), Golden);
+  Start();
+  EXPECT_EQ(AnxADC->EREFV->text(), "2.048");
+  EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
+  EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
+  EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
+  EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
+  EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
+  EXPECT_EQ(ScaleDivisor, 1 << 6);
+  EXPECT_EQ(SamplePoints, 1024);
+  Close();
+  EXPECT_TRUE(ui.Messages.isEmpty());
+  EXPECT_EQ(ReadAll(Cfg()), Golden);
+}
+
+TEST_F(SettingsProgramTest, AMissingFileIsWrittenFirstThenRead) {
+  ASSERT_FALSE(QFile::exists(Cfg()));
+  Start();
+  const QList<QByteArray> lines = ReadAll(Cfg()).split('\n');
+  ASSERT_EQ(lines.size(), 27);  // 26 lines, each ending with CR LF
+  EXPECT_TRUE(lines.last().isEmpty());
+  EXPECT_EQ(lines[0], "LU2957 OKTAVIN HID V1.2\r");
+  // It was read back: the start-up values of a read are in force.
+  EXPECT_EQ(Board.Interface, LinkBridge);
+  EXPECT_EQ(Board.ComIndex, 15);
+  EXPECT_EQ(Option->TXCOM->currentIndex(), 15);
+  for (QComboBox* list : {Option->TXCOM, Option->TXBaud, Option->TXParity, Option->CLPT})
+    EXPECT_FALSE(list->isEnabled()) << list->objectName().toStdString();
+  EXPECT_TRUE(Option->Photo->isChecked());
+  EXPECT_TRUE(Chip.AnyLoad);
+}
+
+TEST_F(SettingsProgramTest, AForeignFirstLineLeavesEverythingAsItIsUntilTheClose) {
+  WithChips();
+  const QByteArray foreign = QByteArray(Golden).replace("LU2957 OKTAVIN", "LU2957 Oktavin");
+  WriteAll(Cfg(), foreign);
+  Start();
+  EXPECT_EQ(ReadAll(Cfg()), foreign);
+  EXPECT_FALSE(Chip.AnyLoad);  // no chip description
+  EXPECT_TRUE(Option->TXCOM->isEnabled());
+  EXPECT_NE(AnxADC->EREFV->text(), "2.048");
+  Close();
+  EXPECT_TRUE(ReadAll(Cfg()).startsWith("LU2957 OKTAVIN HID V1.2\r\n"));
+}
+
+TEST_F(SettingsProgramTest, ABadNumberAtStartUpIsReportedAndTheProgramEndsUnshown) {
+  struct Case {
+    const char* file;
+    QByteArray text;
+  };
+  const Case cases[] = {
+      {"LuADC.cfg", QByteArray(Golden).replace("  123456", "  12345O")},
+      {"StepADC.txt", Lines({"   2   0", "   0   0   x"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QTemporaryDir here;
+    WriteAll(here.filePath(c.file), c.text);
+    ui.Messages.clear();
+    bool looped = false;  // the message loop never runs; if it did, this ends it
+    QTimer::singleShot(0, [&looped] {
+      looped = true;
+      if (MainPanel) MainPanel->close();
+    });
+    EXPECT_EQ(RunProgram(here.path() + "/"), 1);
+    EXPECT_FALSE(looped);
+    EXPECT_EQ(MainPanel, nullptr);
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+    EXPECT_TRUE(ui.Messages[0].Text.contains(c.file)) << ui.Messages[0].Text.toStdString();
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(SettingsProgramTest, TheLinkKindIsTheBridgeAroundAndAfterTheChipLoad) {
+  WithChips();
+  struct Case {
+    const char* line2;
+    const char* product;
+    uint16_t kindSeenByLoad;  // 2 when the product needs the Special framing
+  };
+  for (const Case& c : {Case{"   0   2  15   5   0", "LU2957", LinkBridge}, Case{"   1   5  15   5   0", "52T40", LinkSpecial},
+                        Case{"   1   2   0   0   2", "52T40", LinkSpecial}}) {
+    SCOPED_TRACE(c.line2);
+    QByteArray text = Golden;
+    text.replace("   0   5  15   5   0", c.line2);
+    WriteAll(Cfg(), text);
+    CreateForms(dir.path() + "/");
+    uint16_t seen = 0xFFFF;
+    auto apply = Hooks().ApplyChipModel;
+    Hooks().ApplyChipModel = [&seen, apply] {
+      seen = Board.Interface;
+      apply();
+    };
+    ActivateForms();
+    EXPECT_EQ(ProductName, c.product);
+    EXPECT_EQ(seen, c.kindSeenByLoad);
+    EXPECT_EQ(Board.Interface, LinkBridge);
+    EXPECT_EQ(Board.ComIndex, 15);
+    EXPECT_EQ(Board.BaudIndex, 5);
+    EXPECT_EQ(Board.ParityIndex, 0);
+    DestroyForms();
+  }
+}
+
+TEST_F(SettingsProgramTest, TheSampleCountIsBroughtIntoRangeAfterTheRead) {
+  for (const auto& [index, points] : {std::pair{0, 256}, {2, 256}, {3, 256}, {11, 65536}}) {
+    SCOPED_TRACE(index);
+    QByteArray text = Golden;
+    text.replace("   5  10", QByteArray::number(index).rightJustified(4) + "  10");
+    WriteAll(Cfg(), text);
+    Start();
+    EXPECT_EQ(AnxADC->NPointIndex->currentIndex(), index);
+    EXPECT_EQ(SamplePoints, points);
+    DestroyForms();
+  }
+}
+
+TEST_F(SettingsProgramTest, ReadValuesTakeEffectWithTheirDefaultsAndRangeChecks) {
+  struct Case {
+    const char* line26;
+    bool temper;
+  };
+  for (const Case& c : {Case{"   800     1", true}, Case{"   800     2", false}}) {
+    SCOPED_TRACE(c.line26);
+    QByteArray text = Golden;
+    text.replace("   800     1", c.line26)
+        .replace("  123456   54321", "       0   50000")  // either 0: the defaults
+        .replace("   1\r\n2.048", "   0\r\n2.048")          // line 22: the box is checked anyway
+        .replace(" 2\r\n 3\r\n1\r\n12\r\n", "258\r\n 9\r\n7\r\n40\r\n")  // out of every range
+        .replace("\r\n  12\r\n", "\r\n  99\r\n");                        // ADShift beyond its items
+    text.append("junk line 27\r\n   x\r\n");                            // after line 26: ignored
+    WriteAll(Cfg(), text);
+    Start();
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_EQ(AnxADC->EGv->text(), "800");
+    EXPECT_EQ(AnxADC->ChTemper->isChecked(), c.temper);
+    EXPECT_EQ(CalValue, 500000);
+    EXPECT_EQ(CalCount, 50000);
+    EXPECT_TRUE(Option->Photo->isChecked());
+    EXPECT_EQ(RegPage, 2);  // 258: low 8 bits
+    EXPECT_EQ(RamBank, 0);  // no bank 9
+    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), -1);
+    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), -1);
+    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), -1);
+    DestroyForms();
+  }
+}
+
+TEST(SettingsFile, AFileThatCannotBeCreatedIsAnIOError) {
+  QTemporaryDir dir;
+  EXPECT_THROW(SaveSettingsFile(dir.filePath("missing/LuADC.cfg")), InOutError);
+  EXPECT_THROW(LoadSettingsFile(dir.filePath("missing/LuADC.cfg")), InOutError);
+}

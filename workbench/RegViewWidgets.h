@@ -1,0 +1,61 @@
+#pragma once
+// The register view's building blocks: a clickable panel and the table model that shows
+// one of its grids from RegViewLogic.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QLabel>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "workbench/RegView.h"
+
+QColor RegLookText(RegLook Look);
+QColor RegLookBackground(RegLook Look);
+
+// A panel that reports a click (press and release on it); a click on a panel inside
+// another one reaches only the inner panel.
+class TRegPanel : public QLabel {
+  Q_OBJECT
+ public:
+  TRegPanel(const QString& Name, const QString& Caption, QWidget* Parent);
+  void SetColours(const QColor& Text, const QColor& Background);
+  enum class Bevel { Raised, Lowered };
+  void SetBevel(Bevel B);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+};
+
+// One grid of the view (SREG, SByteReg or SWordReg), read from the logic's cell texts and looks.
+class RegGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  RegGridModel(const RegViewLogic& Logic, RegGridKind Kind, QObject* Parent);
+
+  int rowCount(const QModelIndex& Parent = {}) const override;
+  int columnCount(const QModelIndex& Parent = {}) const override;
+  QVariant data(const QModelIndex& Index, int Role) const override;
+
+  // Runs Change, which may resize the grid, as a model reset.
+  void Rebuild(const std::function<void()>& Change);
+  // Every cell's text or look may have changed.
+  void Repaint();
+
+ private:
+  const RegViewLogic& logic_;
+  RegGridKind kind_;
+};
+
+// Draws the current cell with the cell's own colours (a focus frame marks it).
+class RegCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override;
+};
