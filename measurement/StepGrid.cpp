@@ -1,0 +1,54 @@
+#include "measurement/StepGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QTableWidget>
+
+QString Cell(const QTableWidget* Grid, int Col, int Row) {
+  if (!Grid || Row < 0 || Col < 0 || Row >= Grid->rowCount() || Col >= Grid->columnCount()) return {};
+  const QTableWidgetItem* item = Grid->item(Row, Col);
+  return item ? item->text() : QString();
+}
+
+void SetCell(QTableWidget* Grid, int Col, int Row, const QString& Text) {
+  if (!Grid || Row < 0 || Col < 0 || Row >= Grid->rowCount() || Col >= Grid->columnCount()) return;
+  if (QTableWidgetItem* item = Grid->item(Row, Col)) {
+    item->setText(Text);
+  } else if (!Text.isEmpty()) {
+    Grid->setItem(Row, Col, new QTableWidgetItem(Text));
+  }
+}
+
+FixedCellsDelegate::FixedCellsDelegate(int FixedRows, int FixedCols, QObject* Parent)
+    : QStyledItemDelegate(Parent), fixedRows_(FixedRows), fixedCols_(FixedCols) {}
+
+bool FixedCellsDelegate::IsFixed(const QModelIndex& Index) const {
+  return Index.row() < fixedRows_ || Index.column() < fixedCols_;
+}
+
+QWidget* FixedCellsDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                                          const QModelIndex& Index) const {
+  if (IsFixed(Index)) return nullptr;
+  return QStyledItemDelegate::createEditor(Parent, Option, Index);
+}
+
+void FixedCellsDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
+  QStyledItemDelegate::initStyleOption(Option, Index);
+  if (IsFixed(Index)) Option->backgroundBrush = QApplication::palette().button();
+}
+
+QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& AccessibleName, int Cols,
+                          int Rows, int FixedRows, int FixedCols, int DefaultWidth) {
+  auto* g = new QTableWidget(Rows, Cols, Parent);
+  g->setObjectName(QString::fromLatin1(Name));
+  g->setAccessibleName(AccessibleName);
+  g->horizontalHeader()->hide();
+  g->verticalHeader()->hide();
+  // Widths as narrow as 20 must hold.
+  g->horizontalHeader()->setMinimumSectionSize(0);
+  g->horizontalHeader()->setDefaultSectionSize(DefaultWidth);
+  g->verticalHeader()->setDefaultSectionSize(20);
+  g->setItemDelegate(new FixedCellsDelegate(FixedRows, FixedCols, g));
+  return g;
+}

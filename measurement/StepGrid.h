@@ -1,0 +1,34 @@
+#pragma once
+// The sweep's string grids: cells addressed column first, as the step tables and result
+// files name them; row 0 and column 0 may be fixed (header look, never edited).
+
+#include <QString>
+#include <QStyledItemDelegate>
+
+class QTableWidget;
+
+// The text of cell (Col, Row); empty outside the grid or for a cell never written.
+QString Cell(const QTableWidget* Grid, int Col, int Row);
+// Writes cell (Col, Row); a cell outside the grid is not written.
+void SetCell(QTableWidget* Grid, int Col, int Row, const QString& Text);
+
+// Keeps the first FixedRows rows and FixedCols columns from being edited and paints them
+// as headers.
+class FixedCellsDelegate final : public QStyledItemDelegate {
+ public:
+  FixedCellsDelegate(int FixedRows, int FixedCols, QObject* Parent);
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override;
+
+ private:
+  bool IsFixed(const QModelIndex& Index) const;
+  int fixedRows_, fixedCols_;
+};
+
+// A grid as the sweep windows use it: no Qt headers (row 0 and column 0 are cells), the
+// given fixed rows and columns, default column width DefaultWidth.
+QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& AccessibleName, int Cols,
+                          int Rows, int FixedRows, int FixedCols, int DefaultWidth);
