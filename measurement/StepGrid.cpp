@@ -52,3 +52,19 @@ QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& Acce
   g->setItemDelegate(new FixedCellsDelegate(FixedRows, FixedCols, g));
   return g;
 }
+
+QTableWidget* NewStepList(QWidget* Parent, const char* Name, const QString& AccessibleName) {
+  QTableWidget* g = NewStepGrid(Parent, Name, AccessibleName, 3, StepListRows, 1, 1, 64);
+  g->setFixedSize(338, 622);
+  return g;
+}
+
+void SetUpStepList(QTableWidget* Grid) {
+  Grid->setColumnWidth(0, 28);
+  Grid->setColumnWidth(1, 30);
+  Grid->setColumnWidth(2, 240);
+  SetCell(Grid, 0, 0, QStringLiteral("序號"));
+  SetCell(Grid, 1, 0, QStringLiteral("Step"));
+  SetCell(Grid, 2, 0, QStringLiteral("輸入值"));
+  for (int r = 1; r < Grid->rowCount(); ++r) SetCell(Grid, 0, r, QString::number(r));
+}

@@ -32,3 +32,10 @@ class FixedCellsDelegate final : public QStyledItemDelegate {
 // given fixed rows and columns, default column width DefaultWidth.
 QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& AccessibleName, int Cols,
                           int Rows, int FixedRows, int FixedCols, int DefaultWidth);
+
+// Rows of an instrument step list at creation: 48 steps and the header row.
+inline constexpr int StepListRows = 49;
+// An instrument step list ("序號", "Step", "輸入值"), 338 × 622 pixels.
+QTableWidget* NewStepList(QWidget* Parent, const char* Name, const QString& AccessibleName);
+// Column widths, headers and the row numbers of every row.
+void SetUpStepList(QTableWidget* Grid);

@@ -11,17 +11,20 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
 #include "links/RegFields.h"
+#include "links/TOption.h"
 #include "measurement/EnobChart.h"
 #include "measurement/EnobCsv.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/NoiseStats.h"
 #include "measurement/TWeightCAL.h"
+#include "platform/Clock.h"
 #include "platform/Ui.h"
 #include "workbench/LongOperation.h"
 #include "workbench/TADCForm.h"
@@ -64,17 +67,31 @@ QComboBox* Choice(QWidget* Parent, const char* Name, const QString& Label, const
 
 TAnxADC::TAnxADC(QWidget* Parent)
     : QWidget(Parent), grid_(std::make_unique<EnobGridModel>()),
-      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this))) {
+      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this))),
+      twoCh_(std::make_unique<TwoChannelCapture>(*this, static_cast<TwoChannelFields&>(*this),
+                                                 static_cast<CaptureSink&>(*this), *capture_)) {
   setObjectName("AnxADC");
   setWindowTitle(QStringLiteral("Analyse ADC"));
   resize(1127, 498);
   setMinimumSize(714, 277);
   BuildControls();
   connect(capture_.get(), &SampleCapture::Finished, this, &TAnxADC::FinishMeasurement);
+  connect(twoCh_.get(), &TwoChannelCapture::Finished, this, &TAnxADC::FinishTwoChannel);
+  twoCh_->RefreshAdcWindow = [] {
+    if (ADCForm) ADCForm->DataUpdate();
+  };
+  twoCh_->CheckPhoto = [] {
+    if (Option)
+      Option->CheckPhoto();
+    else
+      PhotoChecked = true;
+  };
   FormCreate();
 }
 
 TAnxADC::~TAnxADC() {
+  twoCh_->disconnect(this);
+  twoCh_->Abort();
   capture_->disconnect(this);
   capture_->Abort();
   running_.reset();
@@ -172,6 +189,7 @@ void TAnxADC::BuildControls() {
   connect(TXScale, &QComboBox::activated, this, &TAnxADC::TXScaleChange);
   connect(CMAVR, &QComboBox::activated, this, &TAnxADC::CMAVRChange);
   connect(CatchADC, &QPushButton::clicked, this, &TAnxADC::CatchADCClick);
+  connect(BADC, &QPushButton::clicked, this, &TAnxADC::BADCClick);
   connect(SaveData, &QPushButton::clicked, this, &TAnxADC::SaveDataClick);
   connect(ShowChart, &QPushButton::clicked, this, &TAnxADC::ShowChartClick);
 }
@@ -190,6 +208,7 @@ void TAnxADC::closeEvent(QCloseEvent* Event) {
 void TAnxADC::FormClose() {
   // A capture does not outlive its window: it ends after the poll in hand.
   if (capture_->Running()) capture_->RequestStop();
+  if (twoCh_->Running()) twoCh_->RequestStop();
   BADC->setEnabled(true);
   ShowChart->setEnabled(true);
   CatchADC->setEnabled(true);
@@ -256,8 +275,9 @@ void TAnxADC::WaitForCapture() {
 
 void TAnxADC::CatchADCClick() {
   // While any capture runs the button only asks it to stop (FIdle is the hand-off).
-  if (capture_->Running() || !FIdle) {
+  if (capture_->Running() || twoCh_->Running() || !FIdle) {
     capture_->RequestStop();
+    twoCh_->RequestStop();
     FIdle = true;
     return;
   }
@@ -278,7 +298,7 @@ bool TAnxADC::ReadADCALL(Devc& Dev) {
 }
 
 bool TAnxADC::CatchACDCOM(const QString& VrefText) {
-  if (capture_->Running()) return true;
+  if (CaptureRunning()) return true;
   BeginMeasurement(VrefText);
   WaitForCapture();
   return true;
@@ -331,6 +351,111 @@ void TAnxADC::FinishMeasurement(bool Ok) {
   if (menusOff_) SetMenusEnabled(true);
 }
 
+// ---- two-channel capture and the sweep's helpers ------------------------------------------
+
+void TAnxADC::BADCClick() {
+  // A click while either capture runs only asks it to stop.
+  if (CaptureRunning() || !FIdle) {
+    capture_->RequestStop();
+    twoCh_->RequestStop();
+    FIdle = true;
+    return;
+  }
+  SetMenusEnabled(false);
+  BeginTwoChannel(EREFV->text());
+}
+
+bool TAnxADC::CatchACDCOMSH(const QString& VrefText) {
+  if (CaptureRunning()) return true;
+  BeginTwoChannel(VrefText);
+  if (twoCh_->Running()) {
+    QEventLoop Loop;
+    connect(twoCh_.get(), &TwoChannelCapture::Finished, &Loop, &QEventLoop::quit);
+    Loop.exec();
+  }
+  return true;
+}
+
+void TAnxADC::BeginTwoChannel(const QString& VrefText) {
+  vrefText_ = VrefText;
+  FIdle = false;
+  ClearPanels();
+  grid_->SetRowCount(std::clamp<int32_t>(SamplePoints, 0, MaxSamples) / 16 * 2 + 1);
+  FCount = 0;
+  SetCaptureInputsEnabled(false);
+  twoMeasuring_ = true;
+  running_ = std::make_unique<LongOperation>([this] { twoCh_->RequestStop(); });
+  twoCh_->Start(ParamsFromControls());
+}
+
+void TAnxADC::FinishTwoChannel(bool Ok) {
+  running_.reset();
+  grid_->Flush();
+  if (!twoMeasuring_) return;
+  twoMeasuring_ = false;
+  CallHook(Hooks().StatusText, 2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
+  if (Ok) {
+    const CaptureParams& P = twoCh_->Params();
+    const double Vref = ParseVref(vrefText_);
+    const double GainRms = GetGain();
+    const double GainVpp = GetGain();
+    const TwoChannelFigures F = TwoChannelFiguresOf(AdcChanAdc.data(), AdcChanTemp.data(),
+                                                    static_cast<size_t>(std::min(FCount, MaxSamples)), P.Bits,
+                                                    P.Divisor, Vref, GainRms, GainVpp);
+    TXVRMS->setText(FixedText(F.Adc.Vrms));
+    TXOffset->setText(FixedText(F.Adc.Mean));
+    TXENOB->setText(FixedText(F.Adc.Enob));
+    TXNrms->setText(FixedText(F.Adc.RmsNv));
+    TXNFREE->setText(FixedText(F.Adc.NoiseFree));
+    TXVPP->setText(FixedText(F.Adc.VppNv));
+    StoreTwoChannelResults(Board, F);
+  } else {
+    // A stopped, failed or empty capture has no figures: none are shown or kept.
+    StoreTwoChannelResults(Board, TwoChannelFigures{});
+  }
+  SetCaptureInputsEnabled(true);
+  if (menusOff_) SetMenusEnabled(true);
+}
+
+void TAnxADC::ClrTMP() {
+  const int32_t N = std::clamp<int32_t>(SamplePoints, 0, MaxSamples);
+  grid_->ClearRange(0, N);
+  grid_->Flush();
+  std::fill(AdcRaw.begin(), AdcRaw.begin() + N, 0.0);
+}
+
+bool TAnxADC::TMPTRIGER(int32_t BoardNo) {
+  (void)BoardNo;  // one board
+  CaptureLink& L = capture_->Link();
+  // Without the byte read the write-back would set other bits from a stale buffer.
+  if (!L.ReadBlock(0xF0, 1)) return false;
+  LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] | 0x04);
+  return L.WriteBlock(0xF0, 1);
+}
+
+void TAnxADC::WaitTRIGER(int32_t Seconds) {
+  const int64_t Start = TheClock().NowUs();
+  const int64_t SpanUs = int64_t{Seconds} * 1'000'000;
+  bool Stop = false;
+  QEventLoop Loop;
+  QTimer Pass;
+  Pass.setInterval(0);
+  // One pass per turn of the loop; closing the program ends the wait early.
+  connect(&Pass, &QTimer::timeout, &Loop, [&] {
+    const int64_t Passed = TheClock().NowUs() - Start;
+    CallHook(Hooks().StatusText, 2, QString::number(Passed / 1'000'000 % 60));
+    if (Passed > SpanUs || Stop) {
+      Pass.stop();
+      Loop.quit();
+      return;
+    }
+    TheClock().Spin();
+  });
+  LongOperation Guard([&Stop] { Stop = true; });
+  Pass.start();
+  Loop.exec();
+}
+
 double TAnxADC::GetGain() {
   CaptureLink& L = capture_->Link();
   if (Board.Interface != LinkBridge) {
@@ -353,7 +478,7 @@ double TAnxADC::GetGain() {
 void TAnxADC::CMAVRChange() { ReCalADC(); }
 
 void TAnxADC::ReCalADC() {
-  if (capture_->Running() || FCount <= 0) return;
+  if (CaptureRunning() || FCount <= 0) return;
   const int A = GroupSizeForIndex(CMAVR->currentIndex());
   const int32_t K = std::min(FCount, MaxSamples);
   if (K / A == 0) return;  // not one whole group: nothing to average
@@ -422,14 +547,16 @@ void TAnxADC::ShowChartClick() {
 
 void TAnxADC::ChartFun(int32_t N) {
   N = std::clamp<int32_t>(N, 0, MaxSamples);
-  const bool Live = capture_->Running();
+  const bool Live = CaptureRunning();
   // While a capture runs its duration is the time so far.
-  const double Elapsed = Live ? capture_->ElapsedMs() : FElapsed;
+  const double Elapsed = capture_->Running() ? capture_->ElapsedMs()
+                         : twoCh_->Running() ? twoCh_->ElapsedMs()
+                                             : FElapsed;
   Chart1->Draw(N, Elapsed, AdcRaw.data(), ScaleDivisor, Live);
 }
 
 void TAnxADC::LiveChartRedraw() {
-  if (LiveChart && capture_->Running()) ChartFun(FCount);
+  if (LiveChart && CaptureRunning()) ChartFun(FCount);
 }
 
 int TAnxADC::ComFunIndex() const { return ComFun->currentIndex(); }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "measurement/SampleCapture.h"
+#include "measurement/TwoChannelCapture.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,7 @@ class EnobChart;
 class EnobGridModel;
 class LongOperation;
 
-class TAnxADC : public QWidget, public CaptureFields, private CaptureSink {
+class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, private CaptureSink {
   Q_OBJECT
  public:
   explicit TAnxADC(QWidget* Parent = nullptr);
@@ -45,8 +46,19 @@ class TAnxADC : public QWidget, public CaptureFields, private CaptureSink {
   void SAVECOM(const QString& FileName);
   void SaveOut();
 
-  bool CaptureRunning() const { return capture_->Running(); }
+  // One two-channel measurement (ADC and temperature), waited for. Always True.
+  bool CatchACDCOMSH(const QString& VrefText);
+  // Before a sweep capture: empties the single-channel cells and AdcRaw.
+  void ClrTMP();
+  // Sets bit 2 of chip register 0xF0; the result of the write (False when the read failed).
+  bool TMPTRIGER(int32_t BoardNo);
+  // Waits more than Seconds while the window stays live, showing the seconds in panel 2.
+  void WaitTRIGER(int32_t Seconds);
+
+  // A capture of either kind runs.
+  bool CaptureRunning() const { return capture_->Running() || twoCh_->Running(); }
   SampleCapture& Capture() { return *capture_; }
+  TwoChannelCapture& TwoChannel() { return *twoCh_; }
   EnobGridModel& Grid() { return *grid_; }
   EnobChart& Chart() { return *Chart1; }
 
@@ -65,6 +77,7 @@ class TAnxADC : public QWidget, public CaptureFields, private CaptureSink {
 
  public slots:
   void CatchADCClick();
+  void BADCClick();
   void NPointIndexChange();
   void TXScaleChange();
   void CMAVRChange();
@@ -84,6 +97,8 @@ class TAnxADC : public QWidget, public CaptureFields, private CaptureSink {
   // A measurement in two halves around the event-driven capture.
   void BeginMeasurement(const QString& VrefText);
   void FinishMeasurement(bool Ok);
+  void BeginTwoChannel(const QString& VrefText);
+  void FinishTwoChannel(bool Ok);
   CaptureParams ParamsFromControls() const;
   void SetCaptureInputsEnabled(bool On);
   void SetMenusEnabled(bool On);
@@ -100,8 +115,10 @@ class TAnxADC : public QWidget, public CaptureFields, private CaptureSink {
 
   std::unique_ptr<EnobGridModel> grid_;
   std::unique_ptr<SampleCapture> capture_;
+  std::unique_ptr<TwoChannelCapture> twoCh_;
   std::unique_ptr<LongOperation> running_;
   bool measuring_ = false;
+  bool twoMeasuring_ = false;
   bool menusOff_ = false;
   QString vrefText_;
 };

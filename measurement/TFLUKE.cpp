@@ -1,8 +1,30 @@
 #include "measurement/TFLUKE.h"
 
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "measurement/StepGrid.h"
+#include "measurement/TTMP.h"
+
 TFLUKE* FLUKE = nullptr;
 
 TFLUKE::TFLUKE(QWidget* Parent) : QWidget(Parent) {
   setObjectName("FLUKE");
-  setWindowTitle(QStringLiteral("FLUKE"));
+  setWindowTitle(QStringLiteral("FLUKE-5500"));
+  FlukeGd = NewStepList(this, "FlukeGd", QStringLiteral("FLUKE-5500 steps"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->addWidget(FlukeGd);
+  FormCreate();
+}
+
+void TFLUKE::FormCreate() {
+  FlukeGd->setRowCount(StepListRows);
+  SetUpStepList(FlukeGd);
+}
+
+void TFLUKE::INI() {
+  const int n = TMP ? TMP->Modenum() : StepListRows - 1;
+  FlukeGd->setRowCount(n + 1);
+  SetUpStepList(FlukeGd);
 }

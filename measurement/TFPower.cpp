@@ -1,8 +1,24 @@
 #include "measurement/TFPower.h"
 
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "measurement/StepGrid.h"
+
 TFPower* FPower = nullptr;
 
 TFPower::TFPower(QWidget* Parent) : QWidget(Parent) {
   setObjectName("FPower");
-  setWindowTitle(QStringLiteral("FPower"));
+  setWindowTitle(QStringLiteral("Power Supply"));
+  PowerGd = NewStepList(this, "PowerGd", QStringLiteral("Power supply steps"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->addWidget(PowerGd);
+  FormCreate();
+}
+
+// Only creation numbers the rows: rows added later by the step count stay unnumbered.
+void TFPower::FormCreate() {
+  PowerGd->setRowCount(StepListRows);
+  SetUpStepList(PowerGd);
 }

@@ -1,15 +1,100 @@
 #pragma once
-// The sweep window.
+// The sweep window: the temperature points, the step table of chip register values with
+// each step's wait and reference voltage, the results grid, the run buttons, the
+// measurement choices and the calibrator's range lockout.
 
-#include <QTimer>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
 
+class QCheckBox;
 class QCloseEvent;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+// Statistics kept per point and step: the ADC channel's seven, then the temperature's.
+inline constexpr int SweepStatCount = 14;
+// Points 1..30 and steps 1..10001 fit the result tables (index 0 is not used).
+inline constexpr int SweepPointSlots = 31;
+inline constexpr int SweepStepSlots = 10002;
+// Columns of the step table: the register values, then the wait and the reference voltage.
+inline constexpr int RegStepColumns = 10;
+inline constexpr int DelayColumn = 11;
+inline constexpr int AcmColumn = 12;
+inline constexpr int StepTableColumns = 13;
+
+// The sweep's results: statistic × point × step. About 35 MB when full, so the storage is
+// taken at the first write; until then every value reads 0.
+class TStatTable {
+ public:
+  static bool Holds(int Stat, int Point, int Step) {
+    return Stat >= 0 && Stat < SweepStatCount && Point >= 0 && Point < SweepPointSlots && Step >= 0 &&
+           Step < SweepStepSlots;
+  }
+  // 0 outside the table.
+  double At(int Stat, int Point, int Step) const;
+  // Outside the table nothing is written.
+  void Set(int Stat, int Point, int Step, double Value);
+
+ private:
+  std::vector<double> values_;
+};
 
 class TTMP : public QWidget {
   Q_OBJECT
  public:
   explicit TTMP(QWidget* Parent = nullptr);
+
+  // Sizes the step table (13 columns, n + 1 rows) and both instrument step lists (n + 1
+  // rows) for the step count in EModenum, labels the table, and returns n.
+  int Modenum();
+
+  // "SET": rebuilds the point table from the count, start and interval edits. A start or
+  // interval that is no number reports the error and leaves the grids' rows as they were.
+  void TMPCNTSETClick();
+  // Enter in EModenum.
+  void EModenumKeyPress();
+  // Shows the ADC means of every point and step of the result table again.
+  void TMPDataClick();
+  void LK330mVClick();
+  void LK3VClick();
+  // Sends the range lockout to the calibrator.
+  void LKENTERClick();
+  // Puts the calibrator in standby; its reply line goes to status panel 2.
+  void FlukeSTBYClick();
+  // Writes one chip register of a step; address and value are cut to 8 bits.
+  void ChangeRegStep(int32_t Addr, int32_t Value);
+
+  // The chamber's run and stop, the two sweeps and the step result files: the run is
+  // built elsewhere; until then these do nothing.
+  void Button1Click();
+  void Button2Click();
+  void TBgClick();
+  void TTestClick();
+  void ENSaveClick();
+
+  int TempCount = 0;
+  int TempIndex = 0;
+  int64_t StableStart = 0;  // clock time (µs) at which the current soak began
+  // Per point: row 0 the temperature, row 1 the humidity of the last run.
+  std::array<std::array<double, SweepPointSlots>, SweepStatCount> PointTable{};
+  TStatTable StatTable;
+  int RegCount = 0;
+  int StepCount = 0;
+  bool Running = false;
+  int FullFileNo = 0;
+
+  QTableWidget *TMPGrid = nullptr, *RegChg = nullptr, *TMPData = nullptr;
+  QLineEdit *ETempCount = nullptr, *ETMPBG = nullptr, *ETMPScale = nullptr, *EModenum = nullptr;
+  QLineEdit *Edit2 = nullptr, *PDlyT = nullptr;
+  QPushButton *TMPCNTSET = nullptr, *LKENTER = nullptr, *Button4 = nullptr;
+  QPushButton *Button1 = nullptr, *Button2 = nullptr, *TBg = nullptr, *TTest = nullptr, *ENSave = nullptr;
+  QComboBox* CADCBRY = nullptr;
+  QCheckBox *CHFULL = nullptr, *FkNOINT = nullptr, *ChADCTemp = nullptr, *LK330mV = nullptr, *LK3V = nullptr;
 
   // Refreshes the sweep's result display every second while enabled; the main menu's
   // continuous-reading entry starts it, closing the window stops it.
@@ -20,6 +105,14 @@ class TTMP : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  void BuildControls();
+  void FormCreate();
+  void PointTableFill();
+  // Runs a handler; an error is reported, never passed to the event loop.
+  template <typename F>
+  void Guarded(F&& Handler);
 };
 
 extern TTMP* TMP;

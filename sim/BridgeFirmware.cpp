@@ -146,12 +146,14 @@ bool BridgeFirmware::HandleBridge(const std::vector<uint8_t>& Rq, std::vector<ui
 void BridgeFirmware::FillStream(std::vector<uint8_t>& An) {
   An.assign(64, 0);
   int slots = 0;
-  if (streamMode_ != 0) slots = std::clamp(StreamBatch, 0, SlotsPerStreamAnswer);
-  if (ForcedStreamCount >= 0) slots = std::min(ForcedStreamCount, SlotsPerStreamAnswer);
   const bool temperature = streamMode_ == 3 || streamMode_ == 6;
+  const bool pairs = streamMode_ == 7 || streamMode_ == 8 || streamMode_ == 10 || streamMode_ == 11;
+  if (streamMode_ != 0) slots = std::clamp(StreamBatch, 0, SlotsPerStreamAnswer);
+  if (pairs) slots &= ~1;
+  if (ForcedStreamCount >= 0) slots = std::min(ForcedStreamCount, SlotsPerStreamAnswer);
   for (int k = 0; k < slots; ++k) {
     uint8_t* slot = &An[1 + 3 * k];
-    if (temperature) {
+    if (temperature || (pairs && k % 2 == 1)) {
       const uint32_t t = uint32_t(NextTemperature()) & 0xFFFF;
       slot[0] = uint8_t(t >> 8);
       slot[1] = uint8_t(t);

@@ -9,9 +9,11 @@
 //   C4 06 m                 ready query: answer 00 when a conversion is ready, else 01.
 //   C4 02 ch W m s          one conversion: FA hi mid lo (24-bit ADC), or for ch 6 the
 //                           16-bit temperature FA hi lo 00.
-//   C4 03 n                 streaming: 0 stops, 1/2/4/5 stream the ADC, 3/6 the temperature.
+//   C4 03 n                 streaming: 0 stops, 1/2/4/5 stream the ADC, 3/6 the temperature,
+//                           7/8/10/11 pairs: an ADC slot, then a temperature slot.
 //   C4 04                   stream read: 64 bytes, count c then c slots of 3 bytes
-//                           (ADC hi mid lo; temperature hi lo 00). c <= 21 unless forced.
+//                           (ADC hi mid lo; temperature hi lo 00). c <= 21 unless forced;
+//                           pairs come whole (an even c) unless forced.
 //   B5 01 level             target reset line; answer one byte FA.
 //   BE|BA P A C C           Special block read: C bytes of chip memory.
 //   BE|BA P A C C d..       Special block write (P bit 7 clear): answer one byte 00.

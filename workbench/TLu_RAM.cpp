@@ -14,11 +14,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <concepts>
+#include <optional>
 
 #include "links/Board.h"
 #include "links/ChipModel.h"
@@ -40,20 +41,6 @@ constexpr int HeaderColumnWidth = 28;
 constexpr int RowHeight = 18;
 constexpr int PanelWidth = 81;
 
-// The keypad's Execute, once the keypad offers it.
-template <typename K>
-bool ExecuteKeypad(K* Pad, int X, int Y, const QString& Caption, const QString& Range,
-                   const QString& Max, int& Value) {
-  if constexpr (requires(K& P, int N, const QString& S, int& V) {
-                  { P.Execute(N, N, S, S, S, V) } -> std::convertible_to<bool>;
-                }) {
-    return Pad != nullptr && Pad->Execute(X, Y, Caption, Range, Max, Value);
-  } else {
-    (void)Pad, (void)X, (void)Y, (void)Caption, (void)Range, (void)Max, (void)Value;
-    return false;
-  }
-}
-
 // The character a key event types, as the grid's key handler sees it; null for keys that
 // type nothing (arrows, Home, ...).
 QChar TypedChar(const QKeyEvent* E) {
@@ -68,6 +55,19 @@ QChar TypedChar(const QKeyEvent* E) {
   const QString T = E->text();
   return T.isEmpty() || !T[0].isPrint() ? QChar() : T[0];
 }
+
+// Cells keep their own colours when selected (a change stays white on blue); the current
+// cell shows by its focus frame.
+class RamCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    Option->state &= ~QStyle::State_Selected;
+  }
+};
 
 }  // namespace
 
@@ -91,6 +91,7 @@ void TLu_RAM::FormCreate() {
   SGD->setObjectName("SGD");
   SGD->setAccessibleName(QStringLiteral("RAM"));
   SGD->setModel(Model);
+  SGD->setItemDelegate(new RamCellDelegate(SGD));
   SGD->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SGD->setSelectionMode(QAbstractItemView::ContiguousSelection);
   SGD->setTabKeyNavigation(true);
@@ -151,7 +152,7 @@ void TLu_RAM::FormCreate() {
   Layout->setSpacing(0);
   Layout->addWidget(SGD);
   Layout->addWidget(Bar);
-  Layout->setSizeConstraint(QLayout::SetFixedSize);
+  Layout->addStretch(1);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
@@ -178,14 +179,11 @@ void TLu_RAM::FormCreate() {
   sweep_->setInterval(0);
   connect(sweep_, &QTimer::timeout, this, &TLu_RAM::SweepStep);
 
-  Keypad = [](int X, int Y, const QString& Caption, const QString& Range, const QString& Max, int& Value) {
-    return ExecuteKeypad(LuPopSelHex, X, Y, Caption, Range, Max, Value);
-  };
-
   MarkColour = DefaultMarkColour;
   RamBank = 0;
   RAMBANKShow();
   PaintBankPanels();
+  resize(Layout->sizeHint());  // the MDI frame takes the form's size as designed
 }
 
 // ---- Refresh --------------------------------------------------------------------------------
@@ -280,12 +278,11 @@ void TLu_RAM::SGDDblClick() {
   const int Addr = RamCellAddr(ShownRamBank(), Cell.x(), Cell.y());
   if (RamMaskAt(Addr) == 0) return;
   const QRect R = SGD->visualRect(Model->index(Cell.y() - 1, Cell.x() - 1));
-  const QPoint At = SGD->viewport()->mapToGlobal(QPoint(R.left(), R.top() + R.height()));
   const QString Caption = RamKeypadCaption(Addr, CellText(Cell.x(), Cell.y()));
   SGDSelectCell();  // a typed write still pending goes first
-  int Value = 0;
-  if (Keypad && Keypad(At.x(), At.y(), Caption, QStringLiteral("00~FF"), QStringLiteral("FF"), Value))
-    WriteRegister(Addr, static_cast<uint8_t>(Value & 0xFF));
+  const std::optional<int32_t> Value =
+      PopSelHexBelow(SGD->viewport(), R, Caption, QStringLiteral("00~FF"), QStringLiteral("FF"));
+  if (Value) WriteRegister(Addr, static_cast<uint8_t>(*Value & 0xFF));
 }
 
 bool TLu_RAM::SGDKeyPress(QChar Key) {

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <functional>
 
 #include "workbench/RamView.h"
 
@@ -74,11 +73,6 @@ class TLu_RAM : public QWidget {
   bool EditPending = false;
   int EditCol = 0, EditRow = 0;
   QString ExcelFile;  // the last spreadsheet export
-
-  // The keypad: LuPopSelHex.Execute unless replaced (tests).
-  using KeypadFn = std::function<bool(int X, int Y, const QString& Caption, const QString& RangeText,
-                                      const QString& MaxStr, int& Value)>;
-  KeypadFn Keypad;
 
   QTableView* SGD = nullptr;
   RamViewModel* Model = nullptr;

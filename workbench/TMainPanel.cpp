@@ -35,7 +35,9 @@
 #include "platform/Ui.h"
 #include "workbench/LongOperation.h"
 #include "workbench/MainMenu.h"
+#include "workbench/RestoreWin.h"
 #include "workbench/Settings.h"
+#include "workbench/StepTables.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLu_RAM.h"
@@ -91,6 +93,7 @@ TMainPanel::TMainPanel(QWidget* Parent) : QMainWindow(Parent) {
   CreateMenu();
   CreateStatusBar();
   FormCreate();
+  RestoreWin1 = new TRestoreWin(this);
 }
 
 TMainPanel::~TMainPanel() {
@@ -347,9 +350,13 @@ void TMainPanel::showEvent(QShowEvent* Event) {
   }
 }
 
-void TMainPanel::RestoreWindowGeometry() {}
+void TMainPanel::RestoreWindowGeometry() {
+  if (RestoreWin1) RestoreWin1->MainFormShow();
+}
 
-void TMainPanel::SaveWindowGeometry() {}
+void TMainPanel::SaveWindowGeometry() {
+  if (RestoreWin1) RestoreWin1->MainFormClose(true);
+}
 
 void TMainPanel::ApplyChipModel() {
   // Before any load every entry keeps its designed visibility.
@@ -386,13 +393,13 @@ void TMainPanel::USBClient() {
   CallHook(Hooks().RefreshViews);
 }
 
-// The step-table files come with their own commands; until then these do nothing.
-void TMainPanel::SaveFluke1Click() {}
-void TMainPanel::SaveReg1Click() {}
-void TMainPanel::SavePower1Click() {}
-void TMainPanel::DownLoadFluke1Click() {}
-void TMainPanel::DownloadReg1Click() {}
-void TMainPanel::DownloadPower1Click() {}
+// The step-table files (a file error throws and is reported by the menu binding).
+void TMainPanel::SaveFluke1Click() { SaveFlukeTable(); }
+void TMainPanel::SaveReg1Click() { SaveRegTables(); }
+void TMainPanel::SavePower1Click() { SavePowerTable(); }
+void TMainPanel::DownLoadFluke1Click() { DownloadFlukeTable(); }
+void TMainPanel::DownloadReg1Click() { DownloadRegTables(); }
+void TMainPanel::DownloadPower1Click() { DownloadPowerTable(); }
 
 void TMainPanel::SMenu_OptionClick() {
   if (!Option) return;

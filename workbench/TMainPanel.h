@@ -19,6 +19,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QShowEvent;
+class TRestoreWin;
 
 // One child-window slot of the main window.
 struct _FFM {
@@ -86,6 +87,7 @@ class TMainPanel : public QMainWindow {
   QProgressBar* Gauge1 = nullptr;
   QPushButton* Button1 = nullptr;
   std::array<QLabel*, 3> StatusPanels{};
+  TRestoreWin* RestoreWin1 = nullptr;  // window geometry file, owned by the window
 
   QMenuBar* MainMenu1 = nullptr;
   QMenu* Memu_File = nullptr;
@@ -106,8 +108,8 @@ class TMainPanel : public QMainWindow {
   void FormCreate();
   void CreateMenu();
   void CreateStatusBar();
-  // Window geometry file: restored at the first show, written after the shutdown step.
-  // Not kept yet; both do nothing.
+  // Window geometry file (RestoreWin1): restored at the first show, written after the
+  // shutdown step.
   void RestoreWindowGeometry();
   void SaveWindowGeometry();
   // Runs one close-time file writer; a failure is reported and the close goes on.

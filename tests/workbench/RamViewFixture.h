@@ -15,6 +15,7 @@
 #include "platform/Ui.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/RamViewModel.h"
+#include "workbench/TLuPopSelHex.h"
 #include "workbench/TLu_RAM.h"
 
 class RamViewTest : public SimTest {
@@ -37,11 +38,16 @@ class RamViewTest : public SimTest {
     up = std::make_unique<TLu_UP>();
     up->Timer1->stop();
     Lu_UP = up.get();
+    keypad = std::make_unique<TLuPopSelHex>();
+    LuPopSelHex = keypad.get();
     form = std::make_unique<TLu_RAM>();
     form->show();
   }
   void TearDown() override {
     form.reset();
+    SetKeypadRunner(nullptr);
+    LuPopSelHex = nullptr;
+    keypad.reset();
     Lu_UP = nullptr;
     up.reset();
     Hooks() = LinkHooks{};
@@ -78,6 +84,7 @@ class RamViewTest : public SimTest {
 
   ScriptedUi ui;
   std::unique_ptr<TLu_UP> up;
+  std::unique_ptr<TLuPopSelHex> keypad;
   std::unique_ptr<TLu_RAM> form;
   int refreshes = 0;
 };

@@ -81,7 +81,7 @@ TEST_F(RamViewTest, BankSwitchShowsTheBankAndWhatChangedWhileItWasHidden) {
   EXPECT_EQ(form->CellText(1, 1), "-");
   EXPECT_EQ(form->CellText(16, 16), "-");
   bool opened = false;
-  form->Keypad = [&](int, int, const QString&, const QString&, const QString&, int&) { return opened = true; };
+  SetKeypadRunner([&](TLuPopSelHex&) { opened = true; });
   PressOn(1, 1);
   form->SGDDblClick();
   EXPECT_FALSE(opened);
@@ -92,19 +92,17 @@ TEST_F(RamViewTest, KeypadValueGoesToTheChipThroughTheRegisterWrite) {
   form->RAMBANKClick(1);
   SetImageByte(0x112, 0x5A);
   form->RAMDataUpdate(true);
-  QString caption, range, max;
-  form->Keypad = [&](int, int, const QString& C, const QString& R, const QString& M, int& V) {
-    caption = C;
-    range = R;
-    max = M;
-    V = 0x7F;
-    return true;
-  };
+  QString caption, range;
+  SetKeypadRunner([&](TLuPopSelHex& K) {
+    caption = K.windowTitle();
+    range = K.PnlStatus->text();
+    K.KeyButtonClick(7);
+    K.KeyButtonClick(15);  // two digits of "FF": accepted at once
+  });
   PressOn(3, 2);
   form->SGDDblClick();
   EXPECT_EQ(caption, "Ram0112=5A");
   EXPECT_EQ(range, "00~FF");
-  EXPECT_EQ(max, "FF");
   EXPECT_EQ(b.Firmware.Memory[0x112], 0x7F);
   EXPECT_EQ(GetImageByte(0x112), 0x7F);  // the read-back, stored by the write
   EXPECT_EQ(form->CellText(3, 2), "7F");
@@ -112,15 +110,15 @@ TEST_F(RamViewTest, KeypadValueGoesToTheChipThroughTheRegisterWrite) {
 
   // Cancel writes nothing; a cell that holds nothing opens no keypad.
   bus.ClearTranscript();
-  form->Keypad = [](int, int, const QString&, const QString&, const QString&, int& V) {
-    V = 0x11;
-    return false;
-  };
+  SetKeypadRunner([](TLuPopSelHex& K) {
+    K.KeyButtonClick(1);
+    K.KeyButtonClick(KeyCancel);
+  });
   form->SGDDblClick();
   EXPECT_TRUE(bus.Written().empty());
   RamMask[0x112] = 0;
   int calls = 0;
-  form->Keypad = [&](int, int, const QString&, const QString&, const QString&, int&) { return ++calls, true; };
+  SetKeypadRunner([&](TLuPopSelHex&) { ++calls; });
   form->SGDDblClick();
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(bus.Written().empty());

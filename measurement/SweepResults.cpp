@@ -1,0 +1,216 @@
+#include "measurement/SweepResults.h"
+
+#include <iconv.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <charconv>
+
+#include "links/Board.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+// The files' Chinese words are code page 950 whatever the locale.
+QByteArray Cp950(const QString& Text) {
+  const QByteArray Utf8 = Text.toUtf8();
+  iconv_t Cd = iconv_open("CP950", "UTF-8");
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return Utf8;
+  QByteArray In = Utf8;
+  QByteArray Out(In.size() * 2 + 8, '\0');
+  char* InP = In.data();
+  size_t InLeft = static_cast<size_t>(In.size());
+  char* OutP = Out.data();
+  size_t OutLeft = static_cast<size_t>(Out.size());
+  const size_t Rc = iconv(Cd, &InP, &InLeft, &OutP, &OutLeft);
+  iconv_close(Cd);
+  if (Rc == static_cast<size_t>(-1)) return Utf8;
+  Out.truncate(Out.size() - static_cast<qsizetype>(OutLeft));
+  return Out;
+}
+
+void Fixed(QByteArray& Out, double V, int Decimals = 2) {
+  char Buf[400];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, Decimals);
+  if (R.ec != std::errc()) return;
+  Out.append(Buf, static_cast<qsizetype>(R.ptr - Buf));
+}
+
+void Int(QByteArray& Out, int64_t V) {
+  char Buf[24];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  Out.append(Buf, static_cast<qsizetype>(R.ptr - Buf));
+}
+
+constexpr const char* Crlf = "\r\n";
+
+double PointValue(const SweepFileData& D, int Row, int Point) {
+  return D.PointTable && Point >= 0 && Point < SweepPointSlots ? (*D.PointTable)[Row][Point] : 0.0;
+}
+
+double Stat(const SweepFileData& D, int S, int Point, int Step) {
+  return D.Stats ? D.Stats->At(S, Point, Step) : 0.0;
+}
+
+// The points and steps the tables hold.
+int Points(const SweepFileData& D) { return std::clamp(D.TempCount, 0, SweepPointSlots - 1); }
+int Steps(const SweepFileData& D) { return std::clamp(D.StepCount, 0, SweepStepSlots - 1); }
+
+// Whole lines of 16 samples, each followed by ", ".
+void SampleLines(QByteArray& Out, const double* Samples, int32_t Count) {
+  if (!Samples) return;
+  const int32_t N = std::clamp<int32_t>(Count, 0, 2 * 65536) / 16 * 16;
+  for (int32_t I = 0; I < N; ++I) {
+    Fixed(Out, Samples[I], 0);
+    Out.append(", ");
+    if (I % 16 == 15) Out.append(Crlf);
+  }
+}
+
+}  // namespace
+
+QByteArray BuildSummaryCsv(const SweepFileData& D) {
+  QByteArray Out;
+  Out.append(", , , Test #0, , , ").append(Crlf);
+  Out.append(Cp950(D.TempHeader + QStringLiteral(", ") + D.HumHeader +
+                   QStringLiteral(",  ,平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), "
+                                  "Noise Free, 比較值")));
+  Out.append(Crlf);
+  for (int p = 1; p <= Points(D); ++p)
+    for (int s = 1; s <= Steps(D); ++s) {
+      Fixed(Out, PointValue(D, 0, p));
+      Out.append(", ");
+      Fixed(Out, PointValue(D, 1, p));
+      Out.append(", ");
+      Int(Out, s);
+      for (int k = 0; k < 7; ++k) {
+        Out.append(", ");
+        Fixed(Out, Stat(D, k, p, s));
+      }
+      Out.append(',');
+      Int(Out, D.FilterLimit);
+      Out.append(Crlf);
+    }
+  return Out;
+}
+
+QByteArray BuildStepCsv(const SweepFileData& D) {
+  QByteArray Out;
+  // The step table has no test number of its own; it carries the summary's.
+  Out.append("Test #0, , , ").append(Crlf);
+  if (D.AdcTemp)
+    Out.append(Cp950(QStringLiteral(
+        " ,ADC-平均值, ADC-VPP(nV), ADC-RMS Noise(nV), ADC-Enob, ADC-VPP(count), ADC-RMS Noise(count), "
+        "ADC-Noise Free, Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), "
+        "Temp-RMS Noise(count), Temp-Noise Free, ")));
+  else
+    Out.append(Cp950(QStringLiteral(
+        " ,平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值")));
+  Out.append(Crlf);
+  const int Stats = D.AdcTemp ? SweepStatCount : 7;
+  for (int p = 1; p <= Points(D); ++p)
+    for (int s = 1; s <= Steps(D); ++s) {
+      Int(Out, s);
+      for (int k = 0; k < Stats; ++k) {
+        Out.append(", ");
+        Fixed(Out, Stat(D, k, p, s));
+      }
+      if (!D.AdcTemp) {
+        Out.append(',');
+        Int(Out, D.FilterLimit);
+      }
+      Out.append(Crlf);
+    }
+  return Out;
+}
+
+QByteArray BuildMeterCsv(const SweepFileData& D) {
+  QByteArray Out;
+  Out.append(", , ");
+  for (int k = 0; k < 6; ++k) {
+    Out.append(", Test #");
+    Int(Out, k);
+    Out.append(", , ");
+  }
+  Out.append(Crlf);
+  for (int p = 1; p <= Points(D); ++p)
+    for (int s = 1; s <= Steps(D); ++s) {
+      Fixed(Out, PointValue(D, 0, p));
+      Out.append(", ");
+      Fixed(Out, PointValue(D, 1, p));
+      Out.append(", ");
+      for (int k = 0; k < 6; ++k) {
+        Out.append(", ");
+        Int(Out, s);
+        Out.append(", , ");
+      }
+      Out.append(Crlf);
+    }
+  return Out;
+}
+
+QByteArray BuildFullFile(const FullFileData& D, const STND& R) {
+  QByteArray Out;
+  SampleLines(Out, D.Samples, D.Count);
+  Out.append(Cp950(
+      QStringLiteral("平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值")));
+  Out.append(Crlf);
+  const double Adc[7] = {R.AdcMean, R.VppNv, R.RmsNv, R.Enob, R.VppCount, R.RmsCount, R.NoiseFree};
+  for (int k = 0; k < 7; ++k) {
+    if (k) Out.append(',');
+    Fixed(Out, Adc[k]);
+  }
+  Out.append(',');
+  Int(Out, D.FilterLimit);
+  Out.append(Crlf);
+  if (!D.AdcTemp) return Out;
+  SampleLines(Out, D.TempSamples, D.Count);
+  Out.append(Cp950(QStringLiteral("Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), "
+                                  "Temp-RMS Noise(count), Temp-Noise Free")));
+  Out.append(Crlf);
+  const double Temp[7] = {R.TempMean,     R.TempVppNv,    R.TempRmsNv,   R.TempEnob,
+                          R.TempVppCount, R.TempRmsCount, R.TempNoiseFree};
+  for (int k = 0; k < 7; ++k) {
+    if (k) Out.append(',');
+    Fixed(Out, Temp[k]);
+  }
+  Out.append(Crlf);
+  return Out;
+}
+
+namespace {
+
+bool TryWrite(const QString& Path, const QByteArray& Bytes, QString& Error) {
+  QSaveFile File(Path);
+  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size()) {
+    Error = File.errorString();
+    File.cancelWriting();
+    return false;
+  }
+  if (!File.commit()) {
+    Error = File.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteResultFile(const QString& Path, const QByteArray& Bytes) {
+  QString Error;
+  if (!TryWrite(Path, Bytes, Error)) throw InOutError(Path + QStringLiteral(": ") + Error);
+}
+
+QString WriteResultFileOr(const QString& Path, const QString& Fallback, const QByteArray& Bytes) {
+  // Opened in place first: a file another program holds (or a folder in its way) sends
+  // the results to the fallback name and the run goes on.
+  QFile Probe(Path);
+  QString Error;
+  if (Probe.open(QIODevice::ReadWrite)) {
+    Probe.close();
+    if (TryWrite(Path, Bytes, Error)) return Path;
+  }
+  WriteResultFile(Fallback, Bytes);
+  return Fallback;
+}

@@ -1,0 +1,256 @@
+#include "measurement/SweepRun.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include "links/Instruments.h"
+#include "links/LinkHooks.h"
+#include "measurement/EnobGridModel.h"
+#include "measurement/StepGrid.h"
+#include "measurement/SweepSetup.h"
+#include "measurement/SweepStep.h"
+#include "measurement/TTMP.h"
+#include "platform/Clock.h"
+#include "platform/Ui.h"
+#include "workbench/LongOperation.h"
+
+namespace {
+
+constexpr int64_t SecondUs = 1'000'000;
+// Half-width of the band around the set point, in tenths of a degree.
+constexpr int32_t BandTenths = 15;
+// Clock spins per turn of the loop while a pause runs.
+constexpr int SpinsPerTurn = 50;
+
+void Status(int Panel, const QString& Text) { CallHook(Hooks().StatusText, Panel, Text); }
+
+// A chamber exchange that failed is tried once more after 1 s.
+template <typename F>
+bool Twice(F&& Exchange) {
+  if (Exchange()) return true;
+  TheClock().WaitMs(1000);
+  return Exchange();
+}
+
+}  // namespace
+
+int32_t ChamberTenths(double Value) { return static_cast<int32_t>(std::floor(Value)) * 10; }
+
+int32_t SignedTenths(uint16_t Word) { return Word > 0x8000 ? int32_t{Word} - 65536 : int32_t{Word}; }
+
+QString ElapsedText(int64_t Us) {
+  const int64_t S = std::max<int64_t>(Us, 0) / SecondUs;
+  return QStringLiteral("%1:%2:%3")
+      .arg(S / 3600)
+      .arg(S / 60 % 60, 2, 10, QChar(u'0'))
+      .arg(S % 60, 2, 10, QChar(u'0'));
+}
+
+bool LoadTemp(TTMP& W) {
+  const int p = W.TempIndex;
+  const int32_t T = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 1, p)));
+  const int32_t H = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 2, p)));
+  const int32_t TS = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 3, p)));
+  const int32_t HS = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 4, p)));
+  if (!Twice([&] { return ChamberWriteWords(ChamberRegSetPoint, 2, T, H); })) return false;
+  return Twice([&] { return ChamberWriteWords(ChamberRegSlope, 2, TS, HS); });
+}
+
+bool ReadTemp(uint16_t& Pv, uint16_t& Second) {
+  // An answer whose words are not hex digits is not believed: it counts as no answer.
+  auto Read = [&] {
+    if (!ChamberReadWords(ChamberRegTemp, 2)) return false;
+    const auto A = ChamberAnswerWord(1), B = ChamberAnswerWord(2);
+    if (!A || !B) return false;
+    Pv = *A;
+    Second = *B;
+    return true;
+  };
+  return Twice(Read);
+}
+
+SweepRun::SweepRun(TTMP& Window, QObject* Parent) : QObject(Parent), w_(Window) {
+  setObjectName(QStringLiteral("SweepRun"));
+  timer_.setInterval(0);
+  connect(&timer_, &QTimer::timeout, this, &SweepRun::Turn);
+}
+
+SweepRun::~SweepRun() = default;
+
+void SweepRun::Begin() { Start(true); }
+void SweepRun::Test() { Start(false); }
+
+void SweepRun::ChamberRunClick() { ChamberRun(); }
+
+void SweepRun::ChamberStopClick() {
+  ChamberStop();
+  w_.Running = false;
+}
+
+void SweepRun::SetRunButtons(bool On) {
+  // Both run buttons: a second run must not start inside the first.
+  w_.TBg->setEnabled(On);
+  w_.TTest->setEnabled(On);
+}
+
+void SweepRun::Start(bool WithChamber) {
+  if (Active()) return;
+  chamber_ = WithChamber;
+  SetRunButtons(false);
+  running_ = std::make_unique<LongOperation>([this] { w_.Running = false; });
+  phase_ = Phase::Finish;
+  try {
+    if (WithChamber) soakUs_ = int64_t{LeadingWholeNumber(w_.Edit2->text())} * 60 * SecondUs;
+    TESTINI(w_);
+    if (!WithChamber) {
+      phase_ = Phase::Steps;
+    } else if (LoadTemp(w_)) {
+      if (Twice([] { return ChamberRun(); }))
+        phase_ = Phase::ApproachRead;
+      else
+        TheUi().Message(&w_, w_.windowTitle(), QStringLiteral("溫控廂 RUN ERROR!!!!!!!"), BlockingUi::Icon::Plain);
+    }
+  } catch (const std::exception& E) {
+    Abandon(QString::fromUtf8(E.what()));
+    return;
+  }
+  timer_.start();
+}
+
+void SweepRun::EnterPause(Phase Next) {
+  dueUs_ = TheClock().NowUs() + SecondUs;
+  phase_ = Next;
+}
+
+void SweepRun::Turn() {
+  if (inTurn_) return;
+  inTurn_ = true;
+  try {
+    switch (phase_) {
+      case Phase::Idle:
+        timer_.stop();
+        break;
+      case Phase::ApproachRead:
+        Approach();
+        break;
+      case Phase::ApproachPause:
+      case Phase::SoakPause: {
+        Clock& C = TheClock();
+        for (int i = 0; i < SpinsPerTurn && C.NowUs() - dueUs_ <= 0; ++i) C.Spin();
+        if (C.NowUs() - dueUs_ > 0) {
+          if (phase_ == Phase::ApproachPause)
+            Approach();
+          else
+            SoakRead();
+        }
+        break;
+      }
+      case Phase::Steps:
+        Steps();
+        break;
+      case Phase::Finish:
+        Finish();
+        break;
+    }
+  } catch (const std::exception& E) {
+    Abandon(QString::fromUtf8(E.what()));
+  }
+  inTurn_ = false;
+}
+
+void SweepRun::Approach() {
+  uint16_t Pv = 0, Second = 0;
+  if (!ReadTemp(Pv, Second)) {
+    Finish();
+    return;
+  }
+  const int32_t Tenths = SignedTenths(Pv);
+  Status(1, FixedText(Tenths / 10.0));
+  target_ = ReadFloat(Cell(w_.TMPGrid, 1, w_.TempIndex));
+  if (std::fabs(Tenths - 10 * target_) < BandTenths) {
+    w_.StableStart = TheClock().NowUs();
+    EnterPause(Phase::SoakPause);
+  } else if (!w_.Running) {
+    Finish();
+  } else {
+    EnterPause(Phase::ApproachPause);
+  }
+}
+
+void SweepRun::SoakRead() {
+  uint16_t Pv = 0, Second = 0;
+  if (!ReadTemp(Pv, Second)) {
+    Finish();
+    return;
+  }
+  const int32_t Tenths = SignedTenths(Pv);
+  if (std::fabs(Tenths - 10 * target_) >= BandTenths) {
+    // Out of the band: approach again; the soak starts from zero later.
+    phase_ = Phase::ApproachRead;
+    return;
+  }
+  if (!w_.Running) {
+    Finish();
+    return;
+  }
+  Status(1, FixedText(Tenths / 10.0));
+  const int64_t Soaked = TheClock().NowUs() - w_.StableStart;
+  Status(2, ElapsedText(Soaked));
+  if (Soaked > soakUs_)
+    phase_ = Phase::Steps;
+  else
+    EnterPause(Phase::SoakPause);
+}
+
+void SweepRun::Steps() {
+  if (!chamber_ && !(w_.Running && w_.TempIndex <= w_.TempCount)) {
+    Finish();
+    return;
+  }
+  // The step's captures and trigger waits run the event loop themselves.
+  timer_.stop();
+  TTESTCOM(w_);
+  if (chamber_) {
+    if (w_.TempIndex > w_.TempCount || !LoadTemp(w_) || !w_.Running) {
+      Finish();
+      return;
+    }
+    phase_ = Phase::ApproachRead;
+  }
+  timer_.start();
+}
+
+void SweepRun::Finish() {
+  timer_.stop();
+  SetRunButtons(true);
+  w_.Running = false;
+  QString Error;
+  try {
+    SaveSummaryFile(w_);
+  } catch (const std::exception& E) {
+    Error = QString::fromUtf8(E.what());
+  }
+  // The chamber and the calibrator are stopped even when the summary could not be written.
+  ChamberStop();
+  w_.FlukeSTBYClick();
+  running_.reset();
+  phase_ = Phase::Idle;
+  if (!Error.isEmpty()) TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
+  emit Ended();
+}
+
+void SweepRun::Abandon(const QString& Error) {
+  timer_.stop();
+  SetRunButtons(true);
+  w_.Running = false;
+  // A chamber this run started is not left driving the temperature unattended.
+  if (chamber_) ChamberStop();
+  running_.reset();
+  phase_ = Phase::Idle;
+  TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
+  emit Ended();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The temperature sweep run of the sweep window, on the event loop: "T-Begin" walks the
+// points with the chamber (set points, approach, soak, steps), "T-Test" runs the steps of
+// every point back to back. One state per turn of a zero-interval timer; the 1 s pauses
+// between chamber readings are clock checks, not blocking waits.
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+class LongOperation;
+class TTMP;
+
+// Set-point words of a chamber value: cut toward minus infinity, then in tenths.
+int32_t ChamberTenths(double Value);
+// The chamber's measured-temperature word as signed tenths.
+int32_t SignedTenths(uint16_t Word);
+// Elapsed time as the status bar shows it: hours, minutes, seconds ("0:20:01").
+QString ElapsedText(int64_t Us);
+
+// Sends point W.TempIndex's set points and slopes to the chamber. Throws on a cell that is
+// no number.
+bool LoadTemp(TTMP& W);
+// Reads the chamber's registers 1 and 2; False when the chamber did not answer twice.
+bool ReadTemp(uint16_t& Pv, uint16_t& Second);
+
+class SweepRun final : public QObject {
+  Q_OBJECT
+ public:
+  explicit SweepRun(TTMP& Window, QObject* Parent = nullptr);
+  ~SweepRun() override;
+
+  // The two sweeps; nothing while one runs.
+  void Begin();
+  void Test();
+  // The chamber's "RUN" and "Stop" buttons; Stop also ends a running sweep.
+  void ChamberRunClick();
+  void ChamberStopClick();
+
+  bool Active() const { return phase_ != Phase::Idle; }
+
+ signals:
+  void Ended();
+
+ private:
+  enum class Phase { Idle, ApproachRead, ApproachPause, SoakPause, Steps, Finish };
+
+  void Start(bool WithChamber);
+  void Turn();
+  void Approach();
+  void SoakRead();
+  void Steps();
+  void Finish();
+  // An error ended the run: no finish, but nothing is left locked or running.
+  void Abandon(const QString& Error);
+  void EnterPause(Phase Next);
+  void SetRunButtons(bool On);
+
+  TTMP& w_;
+  QTimer timer_;
+  Phase phase_ = Phase::Idle;
+  bool chamber_ = false;
+  int64_t dueUs_ = 0;
+  int64_t soakUs_ = 0;
+  double target_ = 0;
+  bool inTurn_ = false;
+  std::unique_ptr<LongOperation> running_;
+};

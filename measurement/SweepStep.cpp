@@ -1,0 +1,260 @@
+#include "measurement/SweepStep.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "links/Board.h"
+#include "links/Instruments.h"
+#include "links/LinkHooks.h"
+#include "links/LuText.h"
+#include "links/TLu_UP.h"
+#include "measurement/EnobGridModel.h"
+#include "measurement/StepGrid.h"
+#include "measurement/SweepResults.h"
+#include "measurement/SweepSetup.h"
+#include "measurement/TAnxADC.h"
+#include "measurement/TFLUKE.h"
+#include "measurement/TFPower.h"
+#include "measurement/TTMP.h"
+#include "platform/Clock.h"
+
+namespace {
+
+void Status(int Panel, const QString& Text) { CallHook(Hooks().StatusText, Panel, Text); }
+
+bool BoardConnected() { return Board.Usb.Connected; }
+
+// "Step" flag of an instrument's list: non-zero hex sets the instrument in that step.
+bool StepFlag(const QTableWidget* List, int Step) { return List && HexStrToInt(Cell(List, 1, Step)) != 0; }
+
+// A query that produced no reply goes out once more.
+void QueryTwice(const QString& Cmd) {
+  QString Reply;
+  if (!ComQuery(PowerPort, Cmd, Reply)) ComQuery(PowerPort, Cmd, Reply);
+}
+
+void SetPowerSupply(TTMP& W, int Step) {
+  const QTableWidget* List = FPower ? FPower->PowerGd : nullptr;
+  if (!StepFlag(List, Step) || !PowerPort.Opened) return;
+  const QString Cmd = Cell(List, 2, Step);
+  QueryTwice(Cmd);
+  if (Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0) QueryTwice(QStringLiteral("OUTP ON"));
+  bool Ok = false;
+  const int Ms = W.PDlyT->text().toInt(&Ok);
+  TheClock().WaitMs(Ok ? Ms : 500);
+  Status(0, Cell(List, 1, Step) + QStringLiteral(" - ") + Cmd);
+}
+
+// True when the calibrator was set in this step; Cmd := its command.
+bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
+  const QTableWidget* List = FLUKE ? FLUKE->FlukeGd : nullptr;
+  if (!StepFlag(List, Step) || !FlukePort.Opened) return false;
+  Cmd = Cell(List, 2, Step);
+  const QString Cr = QStringLiteral("\r");
+  int Len = 0;
+  for (int Attempt = 0; Attempt < 2 && Len == 0; ++Attempt) {
+    if (!W.FkNOINT->isChecked()) {
+      ComWriteText(FlukePort, QStringLiteral("STBY"));
+      ComWriteText(FlukePort, Cr);
+    }
+    ComWriteText(FlukePort, Cmd);
+    ComWriteText(FlukePort, Cr);
+    ComWaitMs(500);
+    ComTxBuf.fill(0);
+    Len = ComReadLine(FlukePort);
+  }
+  Status(2, ComTxText(Len));
+  return true;
+}
+
+// Runs the capture the step asks for; True when it completed. A stopped or failed capture
+// leaves the board record without figures and must not be logged as a result.
+bool Capture(bool TwoChannel, const QString& Vref) {
+  if (!AnxADC) return false;
+  bool Ok = false;
+  QObject Ctx;
+  if (TwoChannel) {
+    QObject::connect(&AnxADC->TwoChannel(), &TwoChannelCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
+    AnxADC->CatchACDCOMSH(Vref);
+  } else {
+    QObject::connect(&AnxADC->Capture(), &SampleCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
+    AnxADC->CatchACDCOM(Vref);
+  }
+  return Ok;
+}
+
+void LogResults(TTMP& W, int Point, int Step) {
+  const double V[SweepStatCount] = {Board.AdcMean,      Board.VppNv,        Board.RmsNv,        Board.Enob,
+                                    Board.VppCount,     Board.RmsCount,     Board.NoiseFree,    Board.TempMean,
+                                    Board.TempVppNv,    Board.TempRmsNv,    Board.TempEnob,     Board.TempVppCount,
+                                    Board.TempRmsCount, Board.TempNoiseFree};
+  for (int k = 0; k < SweepStatCount; ++k) W.StatTable.Set(k, Point, Step, V[k]);
+}
+
+// Re-enables the ENOB window's two-channel button however the step ends.
+struct BadcOff {
+  BadcOff() {
+    if (AnxADC) AnxADC->BADC->setEnabled(false);
+  }
+  ~BadcOff() {
+    if (AnxADC) AnxADC->BADC->setEnabled(true);
+  }
+};
+
+SweepFileData FileData(TTMP& W) {
+  SweepFileData D;
+  D.TempCount = W.TempCount;
+  D.StepCount = W.StepCount;
+  D.PointTable = &W.PointTable;
+  D.Stats = &W.StatTable;
+  D.AdcTemp = W.ChADCTemp->isChecked();
+  D.FilterLimit = AnxADC ? AnxADC->FFilterLimit : 0;
+  D.TempHeader = Cell(W.TMPGrid, 1, 0);
+  D.HumHeader = Cell(W.TMPGrid, 2, 0);
+  return D;
+}
+
+}  // namespace
+
+QString SweepFilePath(const QString& Name) {
+  QString Dir = AppDir;
+  if (!Dir.isEmpty() && !Dir.endsWith(u'/')) Dir += u'/';
+  return Dir + Name;
+}
+
+void TESTINI(TTMP& W) {
+  W.Running = true;
+  W.TempIndex = 1;
+  W.RegCount = 0;
+  W.StepCount = 0;
+  for (int k = 1; k <= RegStepColumns; ++k) {
+    if (Cell(W.RegChg, k, 0).isEmpty()) break;
+    W.RegCount = k;
+  }
+  const int n = W.Modenum();
+  for (int r = 1; r <= n; ++r) {
+    const QString Text = Cell(W.RegChg, 1, r);
+    const bool AnyHex = std::any_of(Text.begin(), Text.end(), [](QChar C) {
+      return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
+    });
+    if (!AnyHex) break;
+    W.StepCount = r;
+  }
+  W.TMPData->setColumnCount(W.StepCount + 1);
+  for (int p = 1; p <= W.TempCount; ++p) {
+    SetCell(W.TMPData, 0, p, QString::number(p));
+    for (int s = 1; s <= W.StepCount; ++s) SetCell(W.TMPData, s, p, QString());
+  }
+  for (int s = 1; s <= W.StepCount; ++s) SetCell(W.TMPData, s, 0, QStringLiteral("D - %1").arg(s));
+}
+
+bool FlukeOPER() {
+  ComWriteText(FlukePort, QStringLiteral("OPER"));
+  ComWriteText(FlukePort, QStringLiteral("\r"));
+  ComWaitMs(500);
+  ComTxBuf.fill(0);
+  const int Len = ComReadLine(FlukePort);
+  Status(2, ComTxText(Len));
+  return Len > 0;
+}
+
+void TTESTCOM(TTMP& W) {
+  const int Point = W.TempIndex;
+  // The tables hold points 1..30 only.
+  if (Point < 1 || Point >= SweepPointSlots) {
+    ++W.TempIndex;
+    return;
+  }
+  if (Lu_UP) {
+    Lu_UP->UsbRelease();
+    Lu_UP->CheckUsbLink();
+  }
+  int Channel = 0;
+  const int Steps = std::min(W.StepCount, SweepStepSlots - 1);
+  for (int s = 1; s <= Steps; ++s) {
+    if (BoardConnected()) {
+      if (Board.Interface != LinkBridge && Lu_UP) {
+        Lu_UP->PulseTargetReset(Board.Usb);
+        Lu_UP->ReadBlock(0xE0, 4, 0);
+      }
+      W.PointTable[0][Point] = ReadFloat(Cell(W.TMPGrid, 1, Point));
+      W.PointTable[1][Point] = ReadFloat(Cell(W.TMPGrid, 2, Point));
+      Status(1, QStringLiteral("Channel - %1 , Step - %2").arg(Channel).arg(s));
+    }
+    SetPowerSupply(W, s);
+    QString FlukeCmd;
+    const bool FlukeSet = SetCalibrator(W, s, FlukeCmd);
+    if (BoardConnected())
+      for (int k = 1; k <= W.RegCount; ++k)
+        W.ChangeRegStep(HexStrToInt(Cell(W.RegChg, k, 0)), HexStrToInt(Cell(W.RegChg, k, s)));
+    if (FlukeSet && FlukeCmd.left(4).compare(QStringLiteral("STBY"), Qt::CaseInsensitive) != 0)
+      if (!FlukeOPER()) FlukeOPER();
+    TheClock().WaitMs(4000);
+
+    {
+      if (AnxADC) AnxADC->ClrTMP();
+      const BadcOff Off;
+      const int Delay = LeadingWholeNumber(Cell(W.RegChg, DelayColumn, s));
+      for (int Pass = 0; Pass < 2; ++Pass) {
+        if (Pass == 1 && !W.Running) break;
+        if (Board.Interface != LinkBridge && BoardConnected() && AnxADC) AnxADC->TMPTRIGER(0);
+        if (AnxADC) AnxADC->WaitTRIGER(Delay);
+      }
+      const int Choice = W.CADCBRY->currentIndex();
+      if (Choice == 0 || Choice == 1) {
+        const QString Vref = Cell(W.RegChg, AcmColumn, s);
+        if (AnxADC) AnxADC->EREFV->setText(Vref);
+        if (BoardConnected() && Capture(W.ChADCTemp->isChecked(), Vref)) LogResults(W, Point, s);
+      }
+      // No meter port is ever opened: the scan reads nothing.
+      if (Choice == 0 || Choice == 2) Channel = 6;
+      SetCell(W.TMPData, s, Point, FixedText(W.StatTable.At(0, Point, s)));
+    }
+    SaveStepFiles(W);
+    if (!W.Running) break;
+    if (W.CHFULL->isChecked()) {
+      const QString Folder = SweepFilePath(QStringLiteral("TEMP/"));
+      if (!QDir().mkpath(Folder)) throw std::runtime_error(("Cannot create " + Folder).toStdString());
+      SaveFullFile(W, Folder + QStringLiteral("LuTMP-%1.CSV").arg(W.FullFileNo));
+      ++W.FullFileNo;
+    }
+  }
+  ++W.TempIndex;
+}
+
+void SaveStepFiles(TTMP& W) {
+  const SweepFileData D = FileData(W);
+  WriteResultFileOr(SweepFilePath(QStringLiteral("LuTEMPB.CSV")), SweepFilePath(QStringLiteral("LuTEMPFOVER.CSV")),
+                    BuildStepCsv(D));
+  if (W.CADCBRY->currentIndex() != 1)
+    WriteResultFileOr(SweepFilePath(QStringLiteral("LuTEMPBryMen.CSV")),
+                      SweepFilePath(QStringLiteral("LuTEMPBryMenOVER.CSV")), BuildMeterCsv(D));
+}
+
+void SaveSummaryFile(TTMP& W) { WriteResultFile(SweepFilePath(QStringLiteral("LuTEMPA.CSV")), BuildSummaryCsv(FileData(W))); }
+
+void SaveFullFile(TTMP& W, const QString& Path) {
+  FullFileData D;
+  D.AdcTemp = W.ChADCTemp->isChecked();
+  D.FilterLimit = AnxADC ? AnxADC->FFilterLimit : 0;
+  std::vector<double> Grid;
+  if (AnxADC) {
+    D.Count = std::clamp<int32_t>(AnxADC->FCount, 0, MaxSamples);
+    if (D.AdcTemp) {
+      D.Samples = AdcChanAdc.data();
+      D.TempSamples = AdcChanTemp.data();
+    } else {
+      Grid.resize(static_cast<size_t>(D.Count));
+      for (int32_t i = 0; i < D.Count; ++i) Grid[static_cast<size_t>(i)] = AnxADC->Grid().CellAt(i).Value;
+      D.Samples = Grid.data();
+    }
+  }
+  WriteResultFile(Path, BuildFullFile(D, Board));
+}

@@ -1,0 +1,351 @@
+// The step-table files: byte-exact round trips, the loaders' fixed positions and defaults,
+// "Download Reg" as it runs across the event loop, and file errors through the menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <initializer_list>
+#include <vector>
+
+#include "links/Board.h"
+#include "links/LinkHooks.h"
+#include "measurement/StepGrid.h"
+#include "measurement/TFLUKE.h"
+#include "measurement/TFPower.h"
+#include "measurement/TTMP.h"
+#include "platform/TextFile.h"
+#include "platform/Ui.h"
+#include "tests/workbench/ProgramFixture.h"
+#include "workbench/LongOperation.h"
+#include "workbench/StepTables.h"
+
+namespace {
+
+QByteArray Lines(std::initializer_list<const char*> L) {
+  QByteArray text;
+  for (const char* s : L) text.append(s).append("\r\n");
+  return text;
+}
+
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& Path, const QByteArray& Bytes) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Bytes);
+}
+
+void WaitForRegDownload() {
+  for (int turns = 0; RegDownloadRunning() && turns < 100000; ++turns) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The three windows that own the grids, alone, in a temporary program folder.
+class StepTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    savedDir = AppDir;
+    AppDir = dir.path() + "/";
+    savedHooks = Hooks();
+    Hooks().StatusText = [this](int Panel, const QString& Text) {
+      if (Panel == 0) status.push_back(Text);
+    };
+    SetUi(&ui);
+    FLUKE = new TFLUKE;
+    FPower = new TFPower;
+    TMP = new TTMP;
+  }
+  void TearDown() override {
+    WaitForRegDownload();
+    delete TMP;
+    delete FPower;
+    delete FLUKE;
+    TMP = nullptr;
+    FPower = nullptr;
+    FLUKE = nullptr;
+    SetUi(nullptr);
+    Hooks() = savedHooks;
+    AppDir = savedDir;
+  }
+
+  QString File(const char* Name) const { return dir.filePath(QString::fromLatin1(Name)); }
+  void SetRows(int N) { TMP->EModenum->setText(QString::number(N)); }
+  void LoadReg() {
+    DownloadRegTables();
+    WaitForRegDownload();
+  }
+  QString Reg(int Col, int Row) const { return Cell(TMP->RegChg, Col, Row); }
+
+  QTemporaryDir dir;
+  QString savedDir;
+  LinkHooks savedHooks;
+  ScriptedUi ui;
+  std::vector<QString> status;
+};
+
+// "輸入" in code page 950.
+const char* const Cp950Input = "\xBF\xE9\xA4J";
+
+TEST_F(StepTablesTest, InstrumentListsRoundTripByteForByte) {
+  struct Case {
+    const char* file;
+    void (*load)();
+    void (*save)();
+    QByteArray golden;
+  };
+  const std::vector<Case> cases{
+      {FlukeTableFile, &DownloadFlukeTable, &SaveFlukeTable,
+       Lines({"   1OUT 100 mV ,0 Hz ", "0003OPER", "  12OUT 1 V, 50 Hz", "   5"})},
+      // The power supply keeps a step of A; a command in the file's code page survives.
+      {PowerTableFile, &DownloadPowerTable, &SavePowerTable,
+       Lines({"   1VOLT 1.5", "   AOUTP OFF", "   2" , "  1F"}) + QByteArray("   3") + Cp950Input + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteAll(File(c.file), c.golden);
+    c.load();
+    QFile::remove(File(c.file));
+    c.save();
+    EXPECT_EQ(ReadAll(File(c.file)), c.golden);
+  }
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 2), "0003");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 2), "OPER");
+  EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "A");
+  EXPECT_EQ(Cell(FPower->PowerGd, 2, 5), QStringLiteral("輸入"));
+}
+
+TEST_F(StepTablesTest, SavingSkipsStepsThatAreNotNonZeroHex) {
+  const char* steps[] = {"1", "", "0", "2", "x"};
+  for (int r = 1; r <= 5; ++r) {
+    SetCell(FLUKE->FlukeGd, 1, r, QString::fromLatin1(steps[r - 1]));
+    SetCell(FLUKE->FlukeGd, 2, r, QStringLiteral("CMD%1").arg(r));
+  }
+  SaveFlukeTable();
+  EXPECT_EQ(ReadAll(File(FlukeTableFile)), Lines({"   1CMD1", "   2CMD4"}));
+
+  DownloadFlukeTable();
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "1");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 2), "CMD4");
+  for (int r = 3; r <= 5; ++r) EXPECT_TRUE(Cell(FLUKE->FlukeGd, 1, r).isEmpty() && Cell(FLUKE->FlukeGd, 2, r).isEmpty());
+}
+
+TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
+  // A step without a leading decimal number: the calibrator skips it, the power supply
+  // takes every line, even one without a step or shorter than the step field.
+  WriteAll(File(FlukeTableFile), Lines({"   AOUT A", "0000ZERO", "x1y2REST", "  7"}));
+  WriteAll(File(PowerTableFile), Lines({"   AOUT A", "    NO STEP", "1"}));
+  SetCell(FLUKE->FlukeGd, 2, 4, QStringLiteral("old"));
+  DownloadFlukeTable();
+  DownloadPowerTable();
+
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "12");  // hex digits of "x1y2", in order
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 1), "REST");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 2), "7");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 2), "");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 4), "");  // cleared before loading
+
+  EXPECT_EQ(Cell(FPower->PowerGd, 1, 1), "A");
+  EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "");
+  EXPECT_EQ(Cell(FPower->PowerGd, 2, 2), "NO STEP");
+  EXPECT_EQ(Cell(FPower->PowerGd, 1, 3), "1");
+
+  // A missing file leaves the list cleared and reports nothing.
+  QFile::remove(File(FlukeTableFile));
+  DownloadFlukeTable();
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "");
+  EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+const QByteArray RegisterGolden = Lines({"  31  32  37                            ",
+                                         "  0A  FF   1                            ",
+                                         "  0B  FE 1A3                            "});
+const QByteArray DelayGolden = Lines({"    15", "     3"});
+const QByteArray AcmGolden = Lines({"   2.4", "  1.25"});
+
+TEST_F(StepTablesTest, RegisterTablesRoundTripByteForByte) {
+  WriteAll(File(RegisterTableFile), RegisterGolden);
+  WriteAll(File(DelayTableFile), DelayGolden);
+  WriteAll(File(AcmTableFile), AcmGolden);
+  LoadReg();
+  EXPECT_EQ(TMP->RegCount, 3);
+  EXPECT_EQ(TMP->StepCount, 2);
+  EXPECT_EQ(Reg(3, 2), "1A3");
+  EXPECT_EQ(Reg(12, 2), "1.25");
+
+  for (const char* f : {RegisterTableFile, DelayTableFile, AcmTableFile}) QFile::remove(File(f));
+  SaveRegTables();
+  EXPECT_EQ(ReadAll(File(RegisterTableFile)), RegisterGolden);
+  EXPECT_EQ(ReadAll(File(DelayTableFile)), DelayGolden);
+  EXPECT_EQ(ReadAll(File(AcmTableFile)), AcmGolden);
+}
+
+TEST_F(StepTablesTest, DownloadRegReportsEachLineThenReshapesTheResults) {
+  WriteAll(File(RegisterTableFile), RegisterGolden);
+  WriteAll(File(DelayTableFile), DelayGolden);
+  WriteAll(File(AcmTableFile), AcmGolden);
+  DownloadRegTables();
+  // The lines come in on later turns of the event loop.
+  EXPECT_TRUE(RegDownloadRunning());
+  EXPECT_TRUE(status.empty());
+  WaitForRegDownload();
+  EXPECT_EQ(status, (std::vector<QString>{"Download Register Value - 1", "Download Register Value - 2",
+                                           "Download Register Value - 3", "Download Register Value OK !!!"}));
+
+  QTableWidget* d = TMP->TMPData;
+  EXPECT_EQ(d->columnCount(), 3);
+  EXPECT_EQ(d->rowCount(), 2);
+  EXPECT_EQ(Cell(d, 1, 0), "D - 1");
+  EXPECT_EQ(Cell(d, 2, 0), "D - 2");
+  EXPECT_EQ(Cell(d, 0, 1), "1");  // the row numbers stay
+}
+
+TEST_F(StepTablesTest, SaveRegCountsAddressesAndStepsUpToTheFirstGap) {
+  TMP->Modenum();
+  const char* addr[] = {"31", "32", "37", "0", "40"};
+  for (int k = 1; k <= 5; ++k) SetCell(TMP->RegChg, k, 0, QString::fromLatin1(addr[k - 1]));
+  SetCell(TMP->RegChg, 1, 1, QStringLiteral("1"));
+  SetCell(TMP->RegChg, 1, 2, QStringLiteral("g2"));  // holds a hex digit
+  SetCell(TMP->RegChg, 5, 2, QStringLiteral("77"));
+  SetCell(TMP->RegChg, 11, 2, QStringLiteral("1234567"));
+  SetCell(TMP->RegChg, 1, 4, QStringLiteral("5"));  // after the gap in row 3
+  SaveRegTables();
+  EXPECT_EQ(TMP->RegCount, 3);
+  EXPECT_EQ(TMP->StepCount, 2);
+  EXPECT_EQ(ReadAll(File(RegisterTableFile)), Lines({"  31  32  37                            ",
+                                                     "   1                                    ",
+                                                     "  g2                                    "}));
+  EXPECT_EQ(ReadAll(File(DelayTableFile)), Lines({"      ", "1234567"}));
+
+  // Only the low 16 bits of an address count: 10000 ends the columns too.
+  SetCell(TMP->RegChg, 2, 0, QStringLiteral("10000"));
+  SaveRegTables();
+  EXPECT_EQ(TMP->RegCount, 1);
+}
+
+TEST_F(StepTablesTest, DownloadRegTakesGarbledAndShortLinesAsTheirPositionsSay) {
+  SetRows(5);
+  TMP->Modenum();
+  SetCell(TMP->RegChg, 4, 0, QStringLiteral("55"));  // an address the file does not give
+  SetCell(TMP->RegChg, 11, 5, QStringLiteral("99"));  // cleared by the download
+  // Field 2 of the address line is blank: the old cell (empty) stays.
+  WriteAll(File(RegisterTableFile), Lines({"  31      x3y7", "0x1A  2", "   1", "   2", "   3", "   4"}));
+  WriteAll(File(DelayTableFile), Lines({"   1.5", "    xy", " 12A"}));
+  LoadReg();
+  EXPECT_EQ(Reg(1, 0), "31");
+  EXPECT_EQ(Reg(2, 0), "");
+  EXPECT_EQ(Reg(3, 0), "37");
+  EXPECT_EQ(Reg(4, 0), "55");
+  EXPECT_EQ(TMP->RegCount, 1);  // column 2's address is empty
+  EXPECT_EQ(Reg(1, 1), "01A");
+  EXPECT_EQ(Reg(2, 1), "2");
+  EXPECT_EQ(Reg(3, 1), "");
+  EXPECT_EQ(TMP->StepCount, 5);
+
+  // 1.5 reads as 15, no digits as 0, and the steps the file does not reach wait 15 s.
+  EXPECT_EQ(Reg(11, 1), "15");
+  EXPECT_EQ(Reg(11, 2), "0");
+  EXPECT_EQ(Reg(11, 3), "12");
+  EXPECT_EQ(Reg(11, 4), "15");
+  EXPECT_EQ(Reg(11, 5), "15");
+  // Without ACM.txt column 12 stays empty and the last line's text stays in the panel.
+  EXPECT_EQ(Reg(12, 1), "");
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back(), "Download Register Value - 5");
+}
+
+TEST_F(StepTablesTest, DownloadRegReadsOnlyTheAddressesAndStepRows) {
+  SetRows(3);
+  WriteAll(File(RegisterTableFile), Lines({"  31", "   1", "   2", "   3", "   4", "   5"}));
+  WriteAll(File(DelayTableFile), Lines({"     1"}));
+  WriteAll(File(AcmTableFile), Lines({"  2.40", "    zz", "   .5"}));
+  LoadReg();
+  EXPECT_EQ(TMP->RegChg->rowCount(), 4);
+  EXPECT_EQ(Reg(1, 3), "3");
+  EXPECT_EQ(TMP->StepCount, 3);
+  EXPECT_EQ(status[status.size() - 2], "Download Register Value - 3");
+  EXPECT_EQ(status.back(), "Download Register Value OK !!!");
+  // A line that reads as no number repeats the value before it.
+  EXPECT_EQ(Reg(12, 1), "2.4");
+  EXPECT_EQ(Reg(12, 2), "2.4");
+  EXPECT_EQ(Reg(12, 3), "0.5");
+  EXPECT_EQ(Reg(11, 2), "15");
+}
+
+TEST_F(StepTablesTest, MissingRegisterFileFailsAfterClearingTheSteps) {
+  TMP->Modenum();
+  SetCell(TMP->RegChg, 1, 0, QStringLiteral("31"));
+  SetCell(TMP->RegChg, 1, 1, QStringLiteral("AA"));
+  SetCell(TMP->RegChg, 12, 1, QStringLiteral("2.4"));
+  WriteAll(File(DelayTableFile), Lines({"     7"}));
+  EXPECT_THROW(DownloadRegTables(), InOutError);
+  EXPECT_FALSE(RegDownloadRunning());
+  EXPECT_EQ(Reg(1, 0), "31");
+  EXPECT_EQ(Reg(1, 1), "");
+  EXPECT_EQ(Reg(11, 1), "");  // Delay.txt was not read
+  EXPECT_EQ(Reg(12, 1), "");
+}
+
+TEST_F(StepTablesTest, RunningDownloadCannotBeRestartedAndStopsWhenAsked) {
+  SetRows(2000);
+  QByteArray text("  31\r\n");
+  for (int i = 1; i <= 2000; ++i) text += QByteArray::number(i % 256, 16).rightJustified(4, ' ') + "\r\n";
+  WriteAll(File(RegisterTableFile), text);
+  WriteAll(File(DelayTableFile), Lines({"     9"}));
+  DownloadRegTables();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(RegDownloadRunning());
+  EXPECT_EQ(LongOperation::Running(), 1);
+  const QString loaded = Reg(1, 2);
+  ASSERT_FALSE(loaded.isEmpty());
+
+  DownloadRegTables();  // ignored: it would clear what is loading
+  EXPECT_EQ(Reg(1, 2), loaded);
+
+  LongOperation::StopAll();
+  WaitForRegDownload();
+  EXPECT_FALSE(RegDownloadRunning());
+  EXPECT_EQ(LongOperation::Running(), 0);
+  EXPECT_EQ(Reg(1, 2000), "");
+  EXPECT_EQ(Reg(11, 1), "");  // a stopped download reads no further file
+}
+
+// Through the File menu of the whole program: file errors come up as messages, and a
+// table download sends nothing to the board.
+class StepMenuTest : public ProgramTest {};
+
+TEST_F(StepMenuTest, FileErrorsAreReportedAndNothingGoesToTheBoard) {
+  ConnectBoard();
+  const size_t writes = bus.Written().size();
+  MainPanel->DownloadReg1->trigger();
+  ASSERT_EQ(ui.Messages.size(), 1);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+  EXPECT_TRUE(ui.Messages[0].Text.contains("Register.txt"));
+
+  WriteAll(dir.filePath("Register.txt"), Lines({"  31  32", "  01  02", "  03  04"}));
+  MainPanel->DownloadReg1->trigger();
+  EXPECT_FALSE(MainPanel->DownloadReg1->isEnabled());
+  WaitForRegDownload();
+  EXPECT_TRUE(MainPanel->DownloadReg1->isEnabled());
+  EXPECT_EQ(Cell(TMP->RegChg, 2, 2), "04");
+  EXPECT_EQ(MainPanel->StatusText(0), "Download Register Value - 3");
+  EXPECT_EQ(bus.Written().size(), writes);
+
+  // A folder that cannot take the file.
+  const QString kept = AppDir;
+  AppDir = dir.filePath("missing") + "/";
+  SetCell(FLUKE->FlukeGd, 1, 1, QStringLiteral("2"));
+  MainPanel->SaveFluke1->trigger();
+  AppDir = kept;
+  ASSERT_EQ(ui.Messages.size(), 2);
+  EXPECT_EQ(ui.Messages[1].Kind, BlockingUi::Icon::Error);
+}
+
+}  // namespace
