@@ -49,6 +49,8 @@ QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& Acce
   g->horizontalHeader()->setMinimumSectionSize(0);
   g->horizontalHeader()->setDefaultSectionSize(DefaultWidth);
   g->verticalHeader()->setDefaultSectionSize(20);
+  // Narrow hex columns clip their text rather than show only an ellipsis.
+  g->setTextElideMode(Qt::ElideNone);
   g->setItemDelegate(new FixedCellsDelegate(FixedRows, FixedCols, g));
   return g;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "links/Board.h"
 #include "measurement/TTMP.h"
 
 // What the result files are made of.

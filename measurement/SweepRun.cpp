@@ -254,3 +254,8 @@ void SweepRun::Abandon(const QString& Error) {
   TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
   emit Ended();
 }
+
+SweepRun& SweepRunOf(TTMP& Window) {
+  if (auto* Run = Window.findChild<SweepRun*>(QStringLiteral("SweepRun"), Qt::FindDirectChildrenOnly)) return *Run;
+  return *new SweepRun(Window, &Window);
+}

@@ -67,3 +67,6 @@ class SweepRun final : public QObject {
   bool inTurn_ = false;
   std::unique_ptr<LongOperation> running_;
 };
+
+// The run of the sweep window, made at first use and owned by the window.
+SweepRun& SweepRunOf(TTMP& Window);

@@ -14,6 +14,7 @@ TFLUKE::TFLUKE(QWidget* Parent) : QWidget(Parent) {
   FlukeGd = NewStepList(this, "FlukeGd", QStringLiteral("FLUKE-5500 steps"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
+  resize(346, 630);
   column->addWidget(FlukeGd);
   FormCreate();
 }

@@ -13,6 +13,7 @@ TFPower::TFPower(QWidget* Parent) : QWidget(Parent) {
   PowerGd = NewStepList(this, "PowerGd", QStringLiteral("Power supply steps"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
+  resize(346, 630);
   column->addWidget(PowerGd);
   FormCreate();
 }

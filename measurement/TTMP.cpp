@@ -19,7 +19,9 @@
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/StepGrid.h"
+#include "measurement/SweepRun.h"
 #include "measurement/SweepSetup.h"
+#include "measurement/SweepStep.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "platform/Ui.h"
@@ -99,6 +101,7 @@ void TTMP::BuildControls() {
   ETMPBG = NewEdit(this, "ETMPBG", QStringLiteral("輸入開始溫度"), QStringLiteral("-40.0"));
   ETMPScale = NewEdit(this, "ETMPScale", QStringLiteral("輸入溫度隔數"), QStringLiteral("10.0"));
   TMPGrid = NewStepGrid(this, "TMPGrid", QStringLiteral("Temperature points"), 5, 2, 1, 1, 64);
+  TMPGrid->setMinimumWidth(300);
 
   auto* pointFields = new QGridLayout;
   AddField(pointFields, 0, this, QStringLiteral("輸入測試溫度數量"), ETempCount);
@@ -309,11 +312,11 @@ void TTMP::ChangeRegStep(int32_t Addr, int32_t Value) {
   if (Lu_UP) Lu_UP->WriteRegister(static_cast<uint16_t>(Addr & 0xFF), static_cast<uint8_t>(Value & 0xFF), 0);
 }
 
-void TTMP::Button1Click() {}
-void TTMP::Button2Click() {}
-void TTMP::TBgClick() {}
-void TTMP::TTestClick() {}
-void TTMP::ENSaveClick() {}
+void TTMP::Button1Click() { SweepRunOf(*this).ChamberRunClick(); }
+void TTMP::Button2Click() { SweepRunOf(*this).ChamberStopClick(); }
+void TTMP::TBgClick() { SweepRunOf(*this).Begin(); }
+void TTMP::TTestClick() { SweepRunOf(*this).Test(); }
+void TTMP::ENSaveClick() { SaveStepFiles(*this); }
 
 void TTMP::Timer1Timer() { TMPData->viewport()->update(); }
 

@@ -160,6 +160,14 @@ void LoadReferenceVoltages(const QString& FileName) {
   for (; r <= TMP->StepCount; ++r) SetCell(TMP->RegChg, AcmColumn, r, QString::fromLatin1(DefaultAcmText));
 }
 
+class RegDownloadJob;
+
+// The download in progress; none once it has ended.
+QPointer<RegDownloadJob>& RunningJob() {
+  static QPointer<RegDownloadJob> job;
+  return job;
+}
+
 // Register.txt, line by line across turns of the event loop, so the windows stay usable
 // while a long table loads.
 class RegDownloadJob final : public QObject {
@@ -172,9 +180,7 @@ class RegDownloadJob final : public QObject {
     if (MainPanel && MainPanel->DownloadReg1) MainPanel->DownloadReg1->setEnabled(false);
     turn_.start();
   }
-  ~RegDownloadJob() override {
-    if (MainPanel && MainPanel->DownloadReg1) MainPanel->DownloadReg1->setEnabled(true);
-  }
+  ~RegDownloadJob() override { Release(); }
 
  private:
   void Turn() {
@@ -220,10 +226,18 @@ class RegDownloadJob final : public QObject {
   // No more turns; the object goes once the event loop has it back.
   void End() {
     if (ended_) return;
-    ended_ = true;
     turn_.stop();
-    op_.reset();
+    Release();
     deleteLater();
+  }
+
+  // From here a new download may start.
+  void Release() {
+    if (ended_) return;
+    ended_ = true;
+    op_.reset();
+    if (RunningJob() == this) RunningJob() = nullptr;
+    if (MainPanel && MainPanel->DownloadReg1) MainPanel->DownloadReg1->setEnabled(true);
   }
 
   TextReader reader_;
@@ -235,11 +249,6 @@ class RegDownloadJob final : public QObject {
   QTimer turn_;
   std::optional<LongOperation> op_;
 };
-
-QPointer<RegDownloadJob>& RunningJob() {
-  static QPointer<RegDownloadJob> job;
-  return job;
-}
 
 }  // namespace
 

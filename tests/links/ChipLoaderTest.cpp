@@ -345,6 +345,9 @@ TEST(SampleIncludeFiles, BridgeAndSpecialChips) {
   EXPECT_EQ(RegBitList->Count(), 3);
   EXPECT_EQ(RegBitList->Get(2)->Bits[7].Desc, "REFOS: 1.5V reference");
   EXPECT_EQ(RegWordList->Get(0)->Desc, "Bridge register 1 (16 bits)");
+  // Masks are written with a leading digit; "FFH" alone would not be a number.
+  EXPECT_EQ(RamMask[0x10], 0xFF);
+  EXPECT_EQ(RamMask[1], 0xFF);
   EXPECT_TRUE(Chip.ShowEnob && Chip.ShowContinue && Chip.ShowFluke && Chip.ShowPower &&
               Chip.ShowChamber && Chip.ShowRegisterTest);
 
@@ -354,6 +357,8 @@ TEST(SampleIncludeFiles, BridgeAndSpecialChips) {
   EXPECT_EQ(RegBitCount[1], 4);
   EXPECT_EQ(Chip.OP0N.Codes.size(), 4);
   EXPECT_EQ(Chip.CPIL.Caption[5], "Float");
+  EXPECT_EQ(RamMask[0x0A], 0xFF);
+  EXPECT_EQ(RamMask[0x13], 0xFF);
   ResetChipState();
 }
 

@@ -146,7 +146,9 @@ TEST_F(RegView, PagesShowTheirBitRegisters) {
     emit view->PageButtons[static_cast<size_t>(c.Page)]->clicked();
     EXPECT_EQ(RegPage, c.Page);
     ASSERT_EQ(view->SREG->model()->rowCount(), c.Rows);
-    if (c.Rows) EXPECT_EQ(Cell(view->SREG, 0, 0), c.First);
+    if (c.Rows) {
+      EXPECT_EQ(Cell(view->SREG, 0, 0), c.First);
+    }
     EXPECT_EQ(view->PnlWork->text(), QString("1%1").arg(c.Page));
     EXPECT_FALSE(Marked(view->PnlWork));
   }

@@ -200,8 +200,10 @@ TEST_F(ProgramRestoreWinTest, ClosingTheProgramWritesEveryForm) {
   EXPECT_EQ(Read[0].Name, "MainPanel");
   EXPECT_EQ(Read[1].Name, "Lu_BASE");
   EXPECT_EQ(Read[14].Name, "TMP");
-  for (const Node& N : Read)
-    if (N.Name != "MainPanel") EXPECT_EQ(N.Visible, 0) << N.Name.toStdString();  // hidden by the shutdown
+  // The children were hidden by the shutdown step before the file was written.
+  for (const Node& N : Read) {
+    if (N.Name != "MainPanel") EXPECT_EQ(N.Visible, 0) << N.Name.toStdString();
+  }
 }
 
 }  // namespace

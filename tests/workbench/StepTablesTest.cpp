@@ -236,7 +236,7 @@ TEST_F(StepTablesTest, DownloadRegTakesGarbledAndShortLinesAsTheirPositionsSay) 
   SetCell(TMP->RegChg, 4, 0, QStringLiteral("55"));  // an address the file does not give
   SetCell(TMP->RegChg, 11, 5, QStringLiteral("99"));  // cleared by the download
   // Field 2 of the address line is blank: the old cell (empty) stays.
-  WriteAll(File(RegisterTableFile), Lines({"  31      x3y7", "0x1A  2", "   1", "   2", "   3", "   4"}));
+  WriteAll(File(RegisterTableFile), Lines({"  31    x3y7", "0x1A  2", "   1", "   2", "   3", "   4"}));
   WriteAll(File(DelayTableFile), Lines({"   1.5", "    xy", " 12A"}));
   LoadReg();
   EXPECT_EQ(Reg(1, 0), "31");
@@ -323,6 +323,8 @@ class StepMenuTest : public ProgramTest {};
 
 TEST_F(StepMenuTest, FileErrorsAreReportedAndNothingGoesToTheBoard) {
   ConnectBoard();
+  // As a chip description with "#REGISTERTEST" shows them.
+  for (QAction* a : {MainPanel->DownloadReg1, MainPanel->SaveFluke1}) a->setVisible(true);
   const size_t writes = bus.Written().size();
   MainPanel->DownloadReg1->trigger();
   ASSERT_EQ(ui.Messages.size(), 1);
@@ -333,6 +335,7 @@ TEST_F(StepMenuTest, FileErrorsAreReportedAndNothingGoesToTheBoard) {
   MainPanel->DownloadReg1->trigger();
   EXPECT_FALSE(MainPanel->DownloadReg1->isEnabled());
   WaitForRegDownload();
+  EXPECT_FALSE(RegDownloadRunning());
   EXPECT_TRUE(MainPanel->DownloadReg1->isEnabled());
   EXPECT_EQ(Cell(TMP->RegChg, 2, 2), "04");
   EXPECT_EQ(MainPanel->StatusText(0), "Download Register Value - 3");
