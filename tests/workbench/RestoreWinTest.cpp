@@ -202,7 +202,9 @@ TEST_F(ProgramRestoreWinTest, ClosingTheProgramWritesEveryForm) {
   EXPECT_EQ(Read[14].Name, "TMP");
   // The children were hidden by the shutdown step before the file was written.
   for (const Node& N : Read) {
-    if (N.Name != "MainPanel") EXPECT_EQ(N.Visible, 0) << N.Name.toStdString();
+    if (N.Name != "MainPanel") {
+      EXPECT_EQ(N.Visible, 0) << N.Name.toStdString();
+    }
   }
 }
 
