@@ -81,30 +81,6 @@ uint16_t IsPseudo(const QString& Text) {
   return KwNone;
 }
 
-QString DecodeCp950(const QByteArray& Bytes) {
-  iconv_t Cd = iconv_open("UTF-8", "CP950");
-  if (Cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(Bytes);
-  std::vector<char> Out(static_cast<size_t>(Bytes.size()) * 3 + 16);
-  char* In = const_cast<char*>(Bytes.constData());
-  size_t InLeft = static_cast<size_t>(Bytes.size());
-  char* OutPtr = Out.data();
-  size_t OutLeft = Out.size();
-  while (InLeft > 0) {
-    if (iconv(Cd, &In, &InLeft, &OutPtr, &OutLeft) != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) break;  // cannot happen: 3 bytes per input byte suffice
-    // A byte that is no CP950 character: keep it as Latin-1 and go on.
-    const QByteArray Kept = QString(QChar(static_cast<uchar>(*In))).toUtf8();
-    if (static_cast<size_t>(Kept.size()) > OutLeft) break;
-    memcpy(OutPtr, Kept.constData(), static_cast<size_t>(Kept.size()));
-    OutPtr += Kept.size();
-    OutLeft -= static_cast<size_t>(Kept.size());
-    ++In;
-    --InLeft;
-  }
-  iconv_close(Cd);
-  return QString::fromUtf8(Out.data(), static_cast<qsizetype>(OutPtr - Out.data()));
-}
-
 bool ReadIncludeLines(const QString& Path, QStringList& Lines) {
   Lines.clear();
   QFile F(Path);

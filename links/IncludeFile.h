@@ -2,6 +2,7 @@
 // The line record and tokenizer of the include files (chip list and chip descriptions),
 // the keyword table, and reading an include file as code page 950 text.
 
+#include "platform/Cp950.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -44,5 +45,3 @@ uint16_t IsPseudo(const QString& Text);
 // Reads a whole include file decoded from code page 950, split at CR LF or LF.
 // False when it cannot be opened.
 bool ReadIncludeLines(const QString& Path, QStringList& Lines);
-// Decodes code page 950 bytes (Latin-1 when the converter is unavailable).
-QString DecodeCp950(const QByteArray& Bytes);

@@ -1,30 +1,15 @@
 #include "measurement/EnobCsv.h"
 
-#include <iconv.h>
 
 #include <QSaveFile>
 #include <charconv>
 
 #include "links/Board.h"
+#include "platform/Cp950.h"
 #include "measurement/EnobGridModel.h"
 
 namespace {
 
-QByteArray ToCp950(const QByteArray& Utf8) {
-  iconv_t Cd = iconv_open("CP950", "UTF-8");
-  if (Cd == reinterpret_cast<iconv_t>(-1)) return Utf8;
-  QByteArray In = Utf8;
-  QByteArray Out(In.size() * 2 + 8, '\0');
-  char* InP = In.data();
-  size_t InLeft = static_cast<size_t>(In.size());
-  char* OutP = Out.data();
-  size_t OutLeft = static_cast<size_t>(Out.size());
-  const size_t Rc = iconv(Cd, &InP, &InLeft, &OutP, &OutLeft);
-  iconv_close(Cd);
-  if (Rc == static_cast<size_t>(-1)) return Utf8;
-  Out.truncate(Out.size() - static_cast<int>(OutLeft));
-  return Out;
-}
 
 void AppendFixed(QByteArray& Out, double V) {
   char Buf[64];
@@ -42,8 +27,7 @@ void AppendInt(QByteArray& Out, int64_t V) {
 
 QByteArray EnobCsvHeader() {
   static const QByteArray Header = ToCp950(
-      QStringLiteral("平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free")
-          .toUtf8());
+      QStringLiteral("平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free"));
   return Header;
 }
 

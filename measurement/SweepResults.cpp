@@ -1,6 +1,5 @@
 #include "measurement/SweepResults.h"
 
-#include <iconv.h>
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,27 +7,11 @@
 #include <charconv>
 
 #include "links/Board.h"
+#include "platform/Cp950.h"
 #include "platform/TextFile.h"
 
 namespace {
 
-// The files' Chinese words are code page 950 whatever the locale.
-QByteArray Cp950(const QString& Text) {
-  const QByteArray Utf8 = Text.toUtf8();
-  iconv_t Cd = iconv_open("CP950", "UTF-8");
-  if (Cd == reinterpret_cast<iconv_t>(-1)) return Utf8;
-  QByteArray In = Utf8;
-  QByteArray Out(In.size() * 2 + 8, '\0');
-  char* InP = In.data();
-  size_t InLeft = static_cast<size_t>(In.size());
-  char* OutP = Out.data();
-  size_t OutLeft = static_cast<size_t>(Out.size());
-  const size_t Rc = iconv(Cd, &InP, &InLeft, &OutP, &OutLeft);
-  iconv_close(Cd);
-  if (Rc == static_cast<size_t>(-1)) return Utf8;
-  Out.truncate(Out.size() - static_cast<qsizetype>(OutLeft));
-  return Out;
-}
 
 void Fixed(QByteArray& Out, double V, int Decimals = 2) {
   char Buf[400];
@@ -73,7 +56,7 @@ void SampleLines(QByteArray& Out, const double* Samples, int32_t Count) {
 QByteArray BuildSummaryCsv(const SweepFileData& D) {
   QByteArray Out;
   Out.append(", , , Test #0, , , ").append(Crlf);
-  Out.append(Cp950(D.TempHeader + QStringLiteral(", ") + D.HumHeader +
+  Out.append(ToCp950(D.TempHeader + QStringLiteral(", ") + D.HumHeader +
                    QStringLiteral(",  ,平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), "
                                   "Noise Free, 比較值")));
   Out.append(Crlf);
@@ -100,12 +83,12 @@ QByteArray BuildStepCsv(const SweepFileData& D) {
   // The step table has no test number of its own; it carries the summary's.
   Out.append("Test #0, , , ").append(Crlf);
   if (D.AdcTemp)
-    Out.append(Cp950(QStringLiteral(
+    Out.append(ToCp950(QStringLiteral(
         " ,ADC-平均值, ADC-VPP(nV), ADC-RMS Noise(nV), ADC-Enob, ADC-VPP(count), ADC-RMS Noise(count), "
         "ADC-Noise Free, Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), "
         "Temp-RMS Noise(count), Temp-Noise Free, ")));
   else
-    Out.append(Cp950(QStringLiteral(
+    Out.append(ToCp950(QStringLiteral(
         " ,平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值")));
   Out.append(Crlf);
   const int Stats = D.AdcTemp ? SweepStatCount : 7;
@@ -153,7 +136,7 @@ QByteArray BuildMeterCsv(const SweepFileData& D) {
 QByteArray BuildFullFile(const FullFileData& D, const STND& R) {
   QByteArray Out;
   SampleLines(Out, D.Samples, D.Count);
-  Out.append(Cp950(
+  Out.append(ToCp950(
       QStringLiteral("平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值")));
   Out.append(Crlf);
   const double Adc[7] = {R.AdcMean, R.VppNv, R.RmsNv, R.Enob, R.VppCount, R.RmsCount, R.NoiseFree};
@@ -166,7 +149,7 @@ QByteArray BuildFullFile(const FullFileData& D, const STND& R) {
   Out.append(Crlf);
   if (!D.AdcTemp) return Out;
   SampleLines(Out, D.TempSamples, D.Count);
-  Out.append(Cp950(QStringLiteral("Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), "
+  Out.append(ToCp950(QStringLiteral("Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), "
                                   "Temp-RMS Noise(count), Temp-Noise Free")));
   Out.append(Crlf);
   const double Temp[7] = {R.TempMean,     R.TempVppNv,    R.TempRmsNv,   R.TempEnob,

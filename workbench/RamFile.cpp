@@ -1,6 +1,5 @@
 #include "workbench/RamFile.h"
 
-#include <iconv.h>
 
 #include <QFile>
 #include <QList>
@@ -8,29 +7,12 @@
 #include <algorithm>
 
 #include "links/Board.h"
+#include "platform/Cp950.h"
 #include "links/IncludeFile.h"
 #include "links/LuText.h"
 
 namespace {
 
-// Hint texts are stored in code page 950, as the files always were.
-QByteArray ToCp950(const QString& Text) {
-  const QByteArray Utf8 = Text.toUtf8();
-  if (Utf8.isEmpty()) return {};
-  iconv_t Cd = iconv_open("CP950//TRANSLIT", "UTF-8");
-  if (Cd == reinterpret_cast<iconv_t>(-1)) return Utf8;
-  QByteArray In = Utf8;
-  QByteArray Out(In.size() * 2 + 8, '\0');
-  char* InP = In.data();
-  size_t InLeft = static_cast<size_t>(In.size());
-  char* OutP = Out.data();
-  size_t OutLeft = static_cast<size_t>(Out.size());
-  const size_t Rc = iconv(Cd, &InP, &InLeft, &OutP, &OutLeft);
-  iconv_close(Cd);
-  if (Rc == static_cast<size_t>(-1)) return Utf8;
-  Out.truncate(Out.size() - static_cast<qsizetype>(OutLeft));
-  return Out;
-}
 
 // A decimal integer as the run-time library reads one: optional sign, digits, 32 bits.
 bool ReadInt(const QByteArray& Token, int32_t& Value) {

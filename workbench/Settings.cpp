@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <iconv.h>
 #include <vector>
 
 #include "links/Board.h"
+#include "platform/Cp950.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
 #include "links/IncludeFile.h"
@@ -34,21 +34,6 @@ int32_t FullFileKept = 0;
 
 QCheckBox* FullFileBox() { return TMP ? TMP->findChild<QCheckBox*>(QStringLiteral("CHFULL")) : nullptr; }
 
-// The text line is kept in the file's code page.
-QByteArray ToCp950(const QString& Text) {
-  const QByteArray utf8 = Text.toUtf8();
-  iconv_t cd = iconv_open("CP950", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Text.toLatin1();
-  std::vector<char> out(static_cast<size_t>(utf8.size()) * 2 + 4);
-  char* in = const_cast<char*>(utf8.constData());
-  size_t inLeft = static_cast<size_t>(utf8.size());
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return Text.toLatin1();
-  return QByteArray(out.data(), static_cast<qsizetype>(out.size() - outLeft));
-}
 
 QByteArray Flag(bool On) { return On ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE"); }
 

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <cmath>
 #include <exception>
-#include <iconv.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,22 +40,6 @@ bool HoldsHexDigit(const QString& Text) {
   for (QChar c : Text)
     if (c.unicode() < 0x80 && IsHexDigit(static_cast<char>(c.unicode()))) return true;
   return false;
-}
-
-// Cell texts go to the files in the code page the files have always used.
-QByteArray ToCp950(const QString& Text) {
-  const QByteArray utf8 = Text.toUtf8();
-  iconv_t cd = iconv_open("CP950//TRANSLIT", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Text.toLatin1();
-  std::vector<char> out(static_cast<size_t>(utf8.size()) * 2 + 8);
-  char* in = const_cast<char*>(utf8.constData());
-  size_t inLeft = static_cast<size_t>(utf8.size());
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return Text.toLatin1();
-  return QByteArray(out.data(), static_cast<qsizetype>(out.size() - outLeft));
 }
 
 // Right-aligned in Width: blanks on the left; a longer text in full.
