@@ -24,41 +24,84 @@ bool BoardCaptureLink::UsbWrite(uint8_t Len) { return ::UsbWrite(dev_, Len); }
 bool BoardCaptureLink::UsbRead(uint8_t Len) { return ::UsbRead(dev_, Len); }
 void BoardCaptureLink::WaitMs(double Ms) { TheClock().WaitMs(Ms); }
 
-SampleCapture::SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
-    : QObject(Parent), f_(Fields), sink_(Sink), boardLink_(std::make_unique<BoardCaptureLink>(Board.Usb)) {
-  link_ = boardLink_.get();
+PolledCapture::PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
+    : QObject(Parent), f_(Fields), sink_(Sink) {
   timer_.setInterval(0);
-  connect(&timer_, &QTimer::timeout, this, &SampleCapture::Step);
+  connect(&timer_, &QTimer::timeout, this, &PolledCapture::Step);
+}
+
+PolledCapture::~PolledCapture() = default;
+
+double PolledCapture::ElapsedMs() const { return TheClock().NowMs() - startMs_; }
+
+void PolledCapture::Begin(const CaptureParams& Params) {
+  params_ = Params;
+  if (params_.Divisor < 1) params_.Divisor = 1;
+  running_ = true;
+  stopRequested_ = false;
+  f_.FIdle = false;
+  f_.FCount = 0;
+  f_.FSum = 0;
+  f_.FSumSq = 0;
+}
+
+void PolledCapture::StartClock() {
+  startMs_ = TheClock().NowMs();
+  f_.FElapsed = 0;
+}
+
+void PolledCapture::RequestStop() {
+  if (!running_) return;
+  stopRequested_ = true;
+  f_.FIdle = true;
+}
+
+void PolledCapture::Abort() {
+  if (!running_) return;
+  RequestStop();
+  End(false);
+}
+
+void PolledCapture::EndIfDone() {
+  // FIdle set by anyone else (the other capture button, the settings read) stops it too.
+  if (f_.FIdle) stopRequested_ = true;
+  if (f_.FCount >= f_.FTarget || stopRequested_) End(false);
+}
+
+bool PolledCapture::Completed(bool LinkFailed) const {
+  return !LinkFailed && !stopRequested_ && !f_.FIdle && f_.FCount > 0;
+}
+
+void PolledCapture::Finish(bool Ok) {
+  f_.FIdle = true;
+  running_ = false;
+  stopRequested_ = false;
+  emit Finished(Ok);
+}
+
+SampleCapture::SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
+    : PolledCapture(Fields, Sink, Parent), boardLink_(std::make_unique<BoardCaptureLink>(Board.Usb)) {
+  link_ = boardLink_.get();
 }
 
 SampleCapture::~SampleCapture() = default;
 
 void SampleCapture::SetLink(CaptureLink* Link) { link_ = Link ? Link : boardLink_.get(); }
 
-double SampleCapture::ElapsedMs() const { return TheClock().NowMs() - startMs_; }
-
 bool SampleCapture::Start(const CaptureParams& Params) {
-  if (running_) return false;
-  params_ = Params;
-  if (params_.Divisor < 1) params_.Divisor = 1;
+  if (Running()) return false;
+  Begin(Params);
   if (params_.Interface != LinkBridge) params_.Temperature = false;
-  running_ = true;
-  stopRequested_ = false;
-  f_.FIdle = false;
 
   sink_.StopAdcReading();
   const int32_t Clear = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
   sink_.ClearSampleCells(Clear);
   std::fill(AdcRaw.begin(), AdcRaw.begin() + Clear, 0.0);
   if (params_.Interface == LinkSpecial) SetF0Bit(true);
-  f_.FCount = 0;
-  startMs_ = TheClock().NowMs();
-  f_.FElapsed = 0;
+  StartClock();
   sink_.ShowPoll(-1, 0);
   sink_.ShowGauge(true);
   f_.FTarget = std::min<int32_t>(params_.Points < 1 ? 256 : params_.Points, MaxSamples);
-  f_.FSum = 0;
-  f_.FSumSq = 0;
   runNumber_ = 0;
 
   if (params_.Interface == LinkBridge) {
@@ -78,29 +121,15 @@ bool SampleCapture::Start(const CaptureParams& Params) {
   return true;
 }
 
-void SampleCapture::RequestStop() {
-  if (!running_) return;
-  stopRequested_ = true;
-  f_.FIdle = true;
-}
-
-void SampleCapture::Abort() {
-  if (!running_) return;
-  RequestStop();
-  End(false);
-}
-
 void SampleCapture::Step() {
-  if (!running_) return;
+  if (!Running()) return;
   if (params_.Interface == LinkBridge) {
     PollBridge();
   } else if (!PollSpecial()) {
     End(true);
     return;
   }
-  // FIdle set by anyone else (the other capture button, the settings read) stops it too.
-  if (f_.FIdle) stopRequested_ = true;
-  if (f_.FCount >= f_.FTarget || stopRequested_) End(false);
+  EndIfDone();
 }
 
 void SampleCapture::Accept(int32_t R) {
@@ -199,16 +228,11 @@ void SampleCapture::End(bool LinkFailed) {
   f_.FElapsed = ElapsedMs();
   if (params_.Interface == LinkSpecial && !LinkFailed) SetF0Bit(false);
   sink_.ShowGauge(false);
-  const bool Stopped = LinkFailed || stopRequested_ || f_.FIdle;
-  bool Ok = false;
-  if (!Stopped && f_.FCount > 0) {
+  const bool Ok = Completed(LinkFailed);
+  if (Ok) {
     f_.FSumSq = std::sqrt(f_.FSumSq / f_.FCount);
     f_.FSum = f_.FSum / f_.FCount;
     f_.FLastCount = f_.FCount;
-    Ok = true;
   }
-  f_.FIdle = true;
-  running_ = false;
-  stopRequested_ = false;
-  emit Finished(Ok);
+  Finish(Ok);
 }

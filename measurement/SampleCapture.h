@@ -95,7 +95,58 @@ struct CaptureParams {
   bool Photo = true;
 };
 
-class SampleCapture final : public QObject {
+// What every capture shares: "running" kept apart from "stop requested", the poll timer,
+// and the end that leaves the window idle and says how it went.
+class PolledCapture : public QObject {
+  Q_OBJECT
+ public:
+  ~PolledCapture() override;
+
+  // The capture ends after the poll in hand.
+  void RequestStop();
+  // Ends a running capture now, with its end steps (the window or the program closes).
+  void Abort();
+
+  bool Running() const { return running_; }
+  bool StopRequested() const { return stopRequested_; }
+  const CaptureParams& Params() const { return params_; }
+  // Milliseconds since the start of the running capture.
+  double ElapsedMs() const;
+  // One poll and, when it ends the capture, the end steps (the timer's work; benchmarks).
+  virtual void Step() = 0;
+
+ signals:
+  // Ok: the wanted samples are in, without a stop or a link failure.
+  void Finished(bool Ok);
+
+ protected:
+  PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent);
+
+  // Marks the capture running with these parameters (divisor at least 1) and clears
+  // the count and sums.
+  void Begin(const CaptureParams& Params);
+  // The capture's time starts now.
+  void StartClock();
+  // After a poll: a stop asked for by anyone (FIdle) or the target reached ends it.
+  void EndIfDone();
+  virtual void End(bool LinkFailed) = 0;
+  // True when the run counts: no link failure, no stop, at least one sample.
+  bool Completed(bool LinkFailed) const;
+  // The last end step: idle again, and the word to whoever waits.
+  void Finish(bool Ok);
+
+  CaptureFields& f_;
+  CaptureSink& sink_;
+  QTimer timer_;
+  CaptureParams params_;
+
+ private:
+  bool running_ = false;
+  bool stopRequested_ = false;
+  double startMs_ = 0;
+};
+
+class SampleCapture final : public PolledCapture {
   Q_OBJECT
  public:
   static constexpr int BridgeDiscard = 13;
@@ -111,37 +162,16 @@ class SampleCapture final : public QObject {
 
   // Prepares and starts a capture; false when one runs already.
   bool Start(const CaptureParams& Params);
-  // The capture ends after the poll in hand.
-  void RequestStop();
-  // Ends a running capture now, with its end steps (the window or the program closes).
-  void Abort();
-
-  bool Running() const { return running_; }
-  bool StopRequested() const { return stopRequested_; }
-  const CaptureParams& Params() const { return params_; }
-  // Milliseconds since the start of the running capture.
-  double ElapsedMs() const;
-  // One poll and, when it ends the capture, the end steps (the timer's work; benchmarks).
-  void Step();
-
- signals:
-  void Finished(bool Ok);
+  void Step() override;
 
  private:
   void PollBridge();
   bool PollSpecial();
   void Accept(int32_t R);
-  void End(bool LinkFailed);
+  void End(bool LinkFailed) override;
   void SetF0Bit(bool On);
 
-  CaptureFields& f_;
-  CaptureSink& sink_;
   std::unique_ptr<CaptureLink> boardLink_;
   CaptureLink* link_ = nullptr;
-  QTimer timer_;
-  CaptureParams params_;
-  bool running_ = false;
-  bool stopRequested_ = false;
   int32_t runNumber_ = 0;
-  double startMs_ = 0;
 };

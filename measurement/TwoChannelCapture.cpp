@@ -97,35 +97,22 @@ void StoreTwoChannelResults(STND& Record, const TwoChannelFigures& F) {
 
 TwoChannelCapture::TwoChannelCapture(CaptureFields& Fields, TwoChannelFields& Sums, CaptureSink& Sink,
                                      SampleCapture& Single, QObject* Parent)
-    : QObject(Parent), f_(Fields), s_(Sums), sink_(Sink), single_(Single) {
-  timer_.setInterval(0);
-  connect(&timer_, &QTimer::timeout, this, &TwoChannelCapture::Step);
-}
+    : PolledCapture(Fields, Sink, Parent), s_(Sums), single_(Single) {}
 
 TwoChannelCapture::~TwoChannelCapture() = default;
 
-double TwoChannelCapture::ElapsedMs() const { return TheClock().NowMs() - startMs_; }
-
 bool TwoChannelCapture::Start(const CaptureParams& Params) {
-  if (running_ || single_.Running()) return false;
-  params_ = Params;
-  if (params_.Divisor < 1) params_.Divisor = 1;
-  running_ = true;
-  stopRequested_ = false;
-  f_.FIdle = false;
+  if (Running() || single_.Running()) return false;
+  Begin(Params);
 
   sink_.StopAdcReading();
   const int32_t Points = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
   sink_.ClearSampleCells(2 * Points);
   std::fill(AdcRaw.begin(), AdcRaw.begin() + std::min(2 * Points, MaxSamples), 0.0);
-  f_.FCount = 0;
-  startMs_ = TheClock().NowMs();
-  f_.FElapsed = 0;
+  StartClock();
   sink_.ShowPoll(-1, 0);
   sink_.ShowGauge(true);
   f_.FTarget = params_.Points < 1 ? 256 : Points;
-  f_.FSum = 0;
-  f_.FSumSq = 0;
   s_ = TwoChannelFields{};
   pairNumber_ = 0;
 
@@ -157,20 +144,8 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
   return true;
 }
 
-void TwoChannelCapture::RequestStop() {
-  if (!running_) return;
-  stopRequested_ = true;
-  f_.FIdle = true;
-}
-
-void TwoChannelCapture::Abort() {
-  if (!running_) return;
-  RequestStop();
-  End(false);
-}
-
 void TwoChannelCapture::Step() {
-  if (!running_) return;
+  if (!Running()) return;
   CaptureLink& L = Link();
   LinkBuffer[0] = 0xC4;
   LinkBuffer[1] = 0x04;
@@ -186,9 +161,7 @@ void TwoChannelCapture::Step() {
     ++pairNumber_;
   }
   sink_.ShowPoll(Slots, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
-  // FIdle set by anyone else (the other capture button, the settings read) stops it too.
-  if (f_.FIdle) stopRequested_ = true;
-  if (f_.FCount >= f_.FTarget || stopRequested_) End(false);
+  EndIfDone();
 }
 
 void TwoChannelCapture::Accept(const ChannelPair& P) {
@@ -225,19 +198,14 @@ void TwoChannelCapture::End(bool LinkFailed) {
     L.WriteBlock(0xF0, 1);
   }
   sink_.ShowGauge(false);
-  const bool Stopped = LinkFailed || stopRequested_ || f_.FIdle;
-  bool Ok = false;
   // A stopped, failed or empty capture has no result: the sums stay sums.
-  if (!Stopped && f_.FCount > 0) {
+  const bool Ok = Completed(LinkFailed);
+  if (Ok) {
     const int32_t K = std::min(f_.FCount, MaxSamples);
     s_.FSumSqAdc = std::sqrt(s_.FSumSqAdc / K);
     s_.FSumAdc = s_.FSumAdc / K;
     s_.FSumTemp = s_.FSumTemp / K;
     f_.FLastCount = f_.FCount;
-    Ok = true;
   }
-  f_.FIdle = true;
-  running_ = false;
-  stopRequested_ = false;
-  emit Finished(Ok);
+  Finish(Ok);
 }

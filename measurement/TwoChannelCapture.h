@@ -4,8 +4,6 @@
 // is a state machine on the event loop: preparation at Start, one poll per turn of a
 // zero-interval timer, then the end steps.
 
-#include <QObject>
-#include <QTimer>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +51,7 @@ TwoChannelFigures TwoChannelFiguresOf(const double* Adc, const double* Temp, siz
 // Writes all fourteen results into the board record.
 void StoreTwoChannelResults(STND& Record, const TwoChannelFigures& F);
 
-class TwoChannelCapture final : public QObject {
+class TwoChannelCapture final : public PolledCapture {
   Q_OBJECT
  public:
   static constexpr int PairDiscard = 9;
@@ -72,35 +70,14 @@ class TwoChannelCapture final : public QObject {
 
   // Prepares and starts a capture; false when one (of either kind) runs already.
   bool Start(const CaptureParams& Params);
-  // The capture ends after the answer in hand.
-  void RequestStop();
-  // Ends a running capture now, with its end steps (the window or the program closes).
-  void Abort();
-
-  bool Running() const { return running_; }
-  bool StopRequested() const { return stopRequested_; }
-  const CaptureParams& Params() const { return params_; }
-  double ElapsedMs() const;
-  // One poll and, when it ends the capture, the end steps.
-  void Step();
-
- signals:
-  // Ok: the wanted pairs are in, without a stop or a link failure.
-  void Finished(bool Ok);
+  void Step() override;
 
  private:
   void Accept(const ChannelPair& P);
-  void End(bool LinkFailed);
+  void End(bool LinkFailed) override;
   CaptureLink& Link() { return single_.Link(); }
 
-  CaptureFields& f_;
   TwoChannelFields& s_;
-  CaptureSink& sink_;
   SampleCapture& single_;
-  QTimer timer_;
-  CaptureParams params_;
-  bool running_ = false;
-  bool stopRequested_ = false;
   int32_t pairNumber_ = 0;
-  double startMs_ = 0;
 };
