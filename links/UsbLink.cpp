@@ -106,6 +106,15 @@ bool ProbeHidDevice(Devc& Dev, int I) {
   return true;
 }
 
+// After a claim: the set-up frames, and whether the device is still connected (a failed
+// claim or set-up frame has closed it).
+bool SetUpClaimed(Devc& Dev, uint8_t& Status) {
+  Status = 1;
+  SendSetupFrames(Dev);
+  if (!Dev.Connected) Status = 0xFF;
+  return Dev.Connected;
+}
+
 }  // namespace
 
 void WaitSpan(double Span) { TheClock().WaitMs(Span * 86'400'000.0); }
@@ -161,21 +170,11 @@ bool UsbConnect(Devc& Dev, uint8_t& Status) {
       Dev.DeviceName.clear();
       continue;
     }
-    if (!ProbeDriverDevice(Dev, n)) continue;
-    Status = 1;
-    SendSetupFrames(Dev);
-    // A failed claim or set-up frame has closed the device.
-    if (!Dev.Connected) Status = 0xFF;
-    return Dev.Connected;
+    if (ProbeDriverDevice(Dev, n)) return SetUpClaimed(Dev, Status);
   }
 
-  for (int i = 0; i < HidDevices; ++i) {
-    if (!ProbeHidDevice(Dev, i)) continue;
-    Status = 1;
-    SendSetupFrames(Dev);
-    if (!Dev.Connected) Status = 0xFF;
-    return Dev.Connected;
-  }
+  for (int i = 0; i < HidDevices; ++i)
+    if (ProbeHidDevice(Dev, i)) return SetUpClaimed(Dev, Status);
   return false;
 }
 

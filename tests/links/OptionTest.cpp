@@ -20,27 +20,11 @@
 #include "links/LinkHooks.h"
 #include "links/TOption.h"
 #include "platform/ComPort.h"
+#include "tests/common/Pty.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
 
-struct Pty {
-  int Master = -1, Slave = -1;
-  QString SlavePath;
-  Pty() {
-    char name[128] = {};
-    if (::openpty(&Master, &Slave, name, nullptr, nullptr) == 0) SlavePath = QString::fromLocal8Bit(name);
-  }
-  ~Pty() {
-    if (Slave >= 0) ::close(Slave);
-    if (Master >= 0) ::close(Master);
-  }
-  termios Settings() const {
-    termios t{};
-    ::tcgetattr(Master, &t);  // a master reports its slave's settings
-    return t;
-  }
-};
 
 void WriteFile(const QString& Path, const QByteArray& Text) {
   QFile f(Path);
@@ -152,7 +136,7 @@ TEST_F(OptionTest, AnInstrumentListSetsUpTheBoardPortOnCom16) {
   EXPECT_EQ(Board.Com.PortName, "COM16");
   EXPECT_NE(Board.Com.Handle, ComPort::InvalidHandle);
   EXPECT_EQ(OpenComMask, 1u << 15);
-  const termios t = com16.Settings();
+  const termios t = com16.SlaveTermios();
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
   EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_lflag & ICANON, 0u);
@@ -178,7 +162,7 @@ TEST_F(OptionTest, BaudAndParityReachThePortAndTheStatusText) {
     EXPECT_EQ(status.last(), c.Text);
     EXPECT_EQ(Board.BaudIndex, c.BaudIndex);
     EXPECT_EQ(Board.ParityIndex, c.ParityIndex);
-    const termios t = com16.Settings();
+    const termios t = com16.SlaveTermios();
     EXPECT_EQ(cfgetospeed(&t), c.Speed) << c.Text;
     // A pseudo-terminal drops the parity-enable bit itself; the odd/even choice stays.
     EXPECT_EQ(t.c_cflag & PARODD, c.Parity & PARODD) << c.Text;
@@ -201,7 +185,7 @@ TEST_F(OptionTest, EachPortIsOpenedOnceAndChoosingItAgainSetsUpThatPort) {
   Pick(option->TXCOM, 15);
   EXPECT_EQ(Board.Com.Handle, h16);
   Pick(option->TXBaud, 8);
-  termios t16 = com16.Settings(), t3 = com3.Settings();
+  termios t16 = com16.SlaveTermios(), t3 = com3.SlaveTermios();
   EXPECT_EQ(cfgetospeed(&t16), static_cast<speed_t>(B57600));
   EXPECT_EQ(cfgetospeed(&t3), static_cast<speed_t>(B9600));
   EXPECT_EQ(OpenComMask, (1u << 15) | (1u << 2));

@@ -14,38 +14,10 @@
 
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
+#include "tests/common/Pty.h"
 
 namespace {
 
-// One pseudo-terminal: the slave stands for the port, the test drives the master.
-struct Pty {
-  int Master = -1, Slave = -1;
-  QString SlavePath;
-  Pty() {
-    char name[128] = {};
-    if (::openpty(&Master, &Slave, name, nullptr, nullptr) == 0) SlavePath = QString::fromLocal8Bit(name);
-  }
-  ~Pty() {
-    if (Slave >= 0) ::close(Slave);
-    if (Master >= 0) ::close(Master);
-  }
-  termios SlaveTermios() const {
-    termios t{};
-    ::tcgetattr(Master, &t);  // a master reports its slave's settings
-    return t;
-  }
-  std::string ReadMaster(size_t Want) const {
-    std::string got;
-    for (int tries = 0; tries < 200 && got.size() < Want; ++tries) {
-      pollfd p{Master, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      char buf[256];
-      const ssize_t n = ::read(Master, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-  }
-};
 
 class ComPortTest : public ::testing::Test {
  protected:
