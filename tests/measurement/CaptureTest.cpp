@@ -19,38 +19,18 @@
 #include "platform/Clock.h"
 #include "platform/Ui.h"
 #include "tests/common/TestSupport.h"
-#include "tests/measurement/FakeCaptureLink.h"
+#include "tests/measurement/EnobFixtures.h"
 
 namespace {
-
-std::array<uint8_t, 3> Slot24(int32_t R) {
-  const uint32_t U = static_cast<uint32_t>(R) & 0xFFFFFF;
-  return {uint8_t(U >> 16), uint8_t(U >> 8), uint8_t(U)};
-}
 
 // The raw value of decoded sample n of a scripted run.
 int32_t RawOf(int N) { return (N % 2 ? 1 : -1) * (N * 37 % 1000); }
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public ScriptedEnobTest {
  protected:
   void SetUp() override {
-    ResetLinkState();
-    Board.Interface = LinkBridge;
-    PhotoChecked = true;
-    AdcCH = {};
-    AdcCH.Value = 0;
     SamplePoints = 256;
-    ScaleDivisor = 1;
-    Hooks().StatusText = [this](int Panel, const QString& Text) {
-      if (Panel == 2) Status << Text;
-    };
-    W = std::make_unique<TAnxADC>();
-    W->Capture().SetLink(&Link);
-  }
-  void TearDown() override {
-    W.reset();
-    Hooks() = LinkHooks{};
-    LiveChart = false;
+    ScriptedEnobTest::SetUp();
   }
 
   // Count stream answers of PerAnswer samples numbered from 0.
@@ -62,22 +42,6 @@ class CaptureTest : public ::testing::Test {
       Link.Streams.push_back(S);
     }
   }
-  void WaitIdle() {
-    QElapsedTimer T;
-    T.start();
-    while (W->CaptureRunning() && T.elapsed() < 10000) QCoreApplication::processEvents();
-  }
-  void ChooseScale(int Index) {
-    W->TXScale->setCurrentIndex(Index);
-    W->TXScaleChange();
-  }
-
-  VirtualClock Clock;
-  ScopedClock UseClock{Clock};
-  FakeCaptureLink Link;
-  QStringList Status;
-  std::unique_ptr<TAnxADC> W;
-  int next_ = 0;
 };
 
 TEST_F(CaptureTest, BridgeStreamDiscardsThirteenAndKeepsTheOvershoot) {

@@ -17,19 +17,13 @@
 #include "links/UsbLink.h"
 #include "measurement/TAnxADC.h"
 #include "tests/common/TestSupport.h"
+#include "tests/measurement/EnobFixtures.h"
 
 namespace {
 
 struct Expected {
   long double Mean = 0, Sigma = 0, Enob = 0, NoiseFree = 0, Vppc = 0;
 };
-
-long double NearestEvenL(long double X) {
-  const long double F = std::floor(X);
-  const long double D = X - F;
-  if (D != 0.5L) return D < 0.5L ? F : F + 1;
-  return std::fmod(F, 2.0L) == 0 ? F : F + 1;
-}
 
 // What the figures must be for the raw samples R at N bits (factor 256 for temperature).
 Expected FiguresOf(const std::vector<int32_t>& R, int N, int Factor) {
@@ -53,42 +47,12 @@ Expected FiguresOf(const std::vector<int32_t>& R, int N, int Factor) {
   return E;
 }
 
-class SimCaptureTest : public SimTest {
+class SimCaptureTest : public SimEnobTest {
  protected:
   void SetUp() override {
-    SimTest::SetUp();
-    board_ = &bus.AddHidBoard();
-    Up = std::make_unique<TLu_UP>();
-    Lu_UP = Up.get();
-    PhotoChecked = true;
-    uint8_t Status = 0;
-    ASSERT_TRUE(UsbConnect(Board.Usb, Status));
-    Board.Interface = LinkBridge;
-    // The gain fields in bridge register 1 (image bytes 1 and 2): PGA 3, ADGN 2, FRB 1.
-    AdcPGA = {1, 3, 0, 0, 1};
-    AdcADGN = {1, 2, 3, 0, 1};
-    AdcFRB = {2, 1, 0, 0, 1};
-    AdcCH = {};
-    PgaGain = {1, 2, 4, 8, 16, 32, 64, 128};
-    AdGain = {1, 2, 4, 8};
-    Fw().SetRegister(1, 0x0113);
+    SimEnobTest::SetUp();
     Fw().SetSeed(2957);
-    Hooks().StatusText = [this](int Panel, const QString& Text) {
-      if (Panel == 2) Status2 = Text;
-    };
-    W = std::make_unique<TAnxADC>();
   }
-  void TearDown() override {
-    W.reset();
-    Lu_UP = nullptr;
-    Up.reset();
-    Hooks() = LinkHooks{};
-    AdcPGA = AdcADGN = AdcFRB = {};
-    PgaGain = {};
-    AdGain = {};
-    SimTest::TearDown();
-  }
-  BridgeFirmware& Fw() { return board_->Firmware; }
   void Choose(int PointsIndex, int ScaleIndex) {
     W->NPointIndex->setCurrentIndex(PointsIndex);
     W->NPointIndexChange();
@@ -99,11 +63,6 @@ class SimCaptureTest : public SimTest {
   std::vector<int32_t> Accepted(const std::vector<int32_t>& History, int Discard) {
     return {History.begin() + Discard, History.begin() + Discard + W->FCount};
   }
-
-  SimBoard* board_ = nullptr;
-  std::unique_ptr<TLu_UP> Up;
-  std::unique_ptr<TAnxADC> W;
-  QString Status2;
 };
 
 TEST_F(SimCaptureTest, BridgeNoiseFiguresMatchAnIndependentComputation) {

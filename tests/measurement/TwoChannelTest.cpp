@@ -28,20 +28,13 @@
 #include "measurement/TwoChannelCapture.h"
 #include "platform/Clock.h"
 #include "tests/common/TestSupport.h"
-#include "tests/measurement/FakeCaptureLink.h"
+#include "tests/measurement/EnobFixtures.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/LongOperation.h"
 
 namespace {
 
 // ---- an independent computation of the fourteen figures ------------------------------------
-
-long double NearestEvenL(long double X) {
-  const long double F = std::floor(X);
-  const long double D = X - F;
-  if (D != 0.5L) return D < 0.5L ? F : F + 1;
-  return std::fmod(F, 2.0L) == 0 ? F : F + 1;
-}
 
 struct Channel {
   long double Mean = 0, Sigma = 0, Vppc = 0;
@@ -95,43 +88,24 @@ std::vector<uint8_t> StreamAnswer(int Count, const std::vector<std::array<uint8_
   return A;
 }
 
-std::array<uint8_t, 3> Adc24(int32_t R) {
-  const uint32_t U = static_cast<uint32_t>(R) & 0xFFFFFF;
-  return {uint8_t(U >> 16), uint8_t(U >> 8), uint8_t(U)};
-}
 std::array<uint8_t, 3> Temp16(int32_t T) { return {uint8_t(T >> 8), uint8_t(T), 0xEE}; }
 
 // Pair n of a scripted run.
 int32_t AdcOf(int N) { return (N % 2 ? 1 : -1) * (N * 7919 % 90001); }
 int32_t TempOf(int N) { return 20000 + N * 13 % 700; }
 
-class TwoChannelTest : public ::testing::Test {
+class TwoChannelTest : public ScriptedEnobTest {
  protected:
   void SetUp() override {
-    ResetLinkState();
-    Board.Interface = LinkBridge;
-    PhotoChecked = true;
-    AdcCH = {};
     SamplePoints = 32;
-    ScaleDivisor = 1;
+    ScriptedEnobTest::SetUp();
     PgaGain = {2, 0, 0, 0, 0, 0, 0, 0};  // the gain fields have no width: G = 2 × 4
     AdGain = {4, 0, 0, 0};
-    Hooks().StatusText = [this](int Panel, const QString& Text) {
-      if (Panel == 2) Status << Text;
-    };
-    W = std::make_unique<TAnxADC>();
-    W->Capture().SetLink(&Link);
   }
   void TearDown() override {
-    W.reset();
-    Hooks() = LinkHooks{};
+    ScriptedEnobTest::TearDown();
     PgaGain = {};
     AdGain = {};
-    LiveChart = false;
-  }
-  void ChooseScale(int Index) {
-    W->TXScale->setCurrentIndex(Index);
-    W->TXScaleChange();
   }
   // The stream start's answer, then Count answers of whole pairs numbered on from next_.
   void QueueRun(int Answers, int PairsEach) {
@@ -142,24 +116,12 @@ class TwoChannelTest : public ::testing::Test {
     for (int A = 0; A < Answers; ++A) {
       std::vector<std::array<uint8_t, 3>> Slots;
       for (int K = 0; K < PairsEach; ++K, ++next_) {
-        Slots.push_back(Adc24(AdcOf(next_)));
+        Slots.push_back(Slot24(AdcOf(next_)));
         Slots.push_back(Temp16(TempOf(next_)));
       }
       Link.Reads.push_back(StreamAnswer(2 * PairsEach, Slots));
     }
   }
-  void WaitIdle() {
-    QElapsedTimer T;
-    T.start();
-    while (W->CaptureRunning() && T.elapsed() < 10000) QCoreApplication::processEvents();
-  }
-
-  VirtualClock Clock;
-  ScopedClock UseClock{Clock};
-  FakeCaptureLink Link;
-  QStringList Status;
-  std::unique_ptr<TAnxADC> W;
-  int next_ = 0;
 };
 
 TEST_F(TwoChannelTest, PairsAfterNineDiscardsFillArraysGridAndFigures) {
@@ -213,12 +175,12 @@ TEST_F(TwoChannelTest, AnswerFramingEdgeCases) {
   AdcCH.Value = 1;
   Link.Reads.push_back({0xFA, 0, 0, 0});
   QueueAnswers(1, 9);  // 9 pairs, all discarded
-  Link.Reads.push_back(StreamAnswer(1, {Adc24(5)}));
-  Link.Reads.push_back(StreamAnswer(200, {Adc24(6), Temp16(6)}));  // corrupt: nothing believed
+  Link.Reads.push_back(StreamAnswer(1, {Slot24(5)}));
+  Link.Reads.push_back(StreamAnswer(200, {Slot24(6), Temp16(6)}));  // corrupt: nothing believed
   std::vector<std::array<uint8_t, 3>> Slots{{0x80, 0x00, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
                                             {0x00, 0x00, 0x00}, {0x7F, 0xFF, 0xFF}, {0x12, 0x34, 0x00}};
-  for (int K = 0; K < 7; ++K) Slots.insert(Slots.end(), {Adc24(0), Temp16(1)});
-  Slots.push_back(Adc24(-7));  // slot 21: odd, left
+  for (int K = 0; K < 7; ++K) Slots.insert(Slots.end(), {Slot24(0), Temp16(1)});
+  Slots.push_back(Slot24(-7));  // slot 21: odd, left
   Link.Reads.push_back(StreamAnswer(21, Slots));
   QueueAnswers(3, 10);
   W->BADCClick();
@@ -357,47 +319,13 @@ TEST_F(TwoChannelTest, TimedWaitCountsSecondsAndEndsWhenTheProgramCloses) {
 
 // ---- the simulated board ---------------------------------------------------------------------------
 
-class SimTwoChannelTest : public SimTest {
+class SimTwoChannelTest : public SimEnobTest {
  protected:
   void SetUp() override {
-    SimTest::SetUp();
-    board_ = &bus.AddHidBoard();
-    Up = std::make_unique<TLu_UP>();
-    Lu_UP = Up.get();
-    uint8_t St = 0;
-    ASSERT_TRUE(UsbConnect(Board.Usb, St));
-    Board.Interface = LinkBridge;
-    PhotoChecked = true;
-    AdcPGA = {1, 3, 0, 0, 1};
-    AdcADGN = {1, 2, 3, 0, 1};
-    AdcFRB = {2, 1, 0, 0, 1};
-    AdcCH = {};
-    PgaGain = {1, 2, 4, 8, 16, 32, 64, 128};
-    AdGain = {1, 2, 4, 8};
-    Fw().SetRegister(1, 0x0113);  // PGA 3, ADGN 2, FRB 1: G = 8 × 4 × 2
+    SimEnobTest::SetUp();
     Fw().SetSeed(57);
     Fw().StreamBatch = 20;
-    Hooks().StatusText = [this](int Panel, const QString& Text) {
-      if (Panel == 2) Status2 = Text;
-    };
-    W = std::make_unique<TAnxADC>();
   }
-  void TearDown() override {
-    W.reset();
-    Lu_UP = nullptr;
-    Up.reset();
-    Hooks() = LinkHooks{};
-    AdcPGA = AdcADGN = AdcFRB = {};
-    PgaGain = {};
-    AdGain = {};
-    SimTest::TearDown();
-  }
-  BridgeFirmware& Fw() { return board_->Firmware; }
-
-  SimBoard* board_ = nullptr;
-  std::unique_ptr<TLu_UP> Up;
-  std::unique_ptr<TAnxADC> W;
-  QString Status2;
 };
 
 TEST_F(SimTwoChannelTest, SeededNoiseGivesTheFourteenFigures) {
