@@ -21,6 +21,7 @@
 #include "links/ChipTables.h"
 #include "links/InstrumentSelect.h"
 #include "links/LinkHooks.h"
+#include "platform/Accessible.h"
 #include "platform/Ui.h"
 
 TOption* Option = nullptr;
@@ -41,8 +42,9 @@ QString PortNameOf(const QComboBox* List) {
   return i < 0 ? QString() : QStringLiteral("COM%1").arg(i + 1);
 }
 
+// A list reads as the caption tied to it, or as its component name.
 QComboBox* NewList(QWidget* Parent, const char* Name, const QStringList& Items, int Selected) {
-  auto* list = new QComboBox(Parent);
+  auto* list = new NamedComboBox(Parent);
   list->setObjectName(Name);
   list->addItems(Items);
   list->setCurrentIndex(Selected);
@@ -137,6 +139,23 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
   ChamberSelect = NewButton(PInterSet, "ChamberSelect", QStringLiteral("Select"));
 
   BtClose = NewButton(this, "BtClose", QStringLiteral("關閉"));
+
+  // Each caption tied to its list; the three instruments' lists and "Select" buttons read
+  // with the instrument's name, the "=====" of their banners left out.
+  Label2->setBuddy(CbSeluP);
+  Label1->setBuddy(TXCOM);
+  Label3->setBuddy(TXBaud);
+  Label4->setBuddy(TXParity);
+  Label5->setBuddy(CLPT);
+  const auto nameInstrument = [](QLabel* Banner, QComboBox* List, QPushButton* Select, const QString& Name) {
+    Banner->setBuddy(List);
+    Banner->setAccessibleName(Name);
+    List->setAccessibleName(Name + QStringLiteral(" COM"));
+    Select->setAccessibleName(QStringLiteral("Select ") + Name);
+  };
+  nameInstrument(Label8, FlukeCOM, FlukeSelect, QStringLiteral("Fluke5500"));
+  nameInstrument(Label13, PowerCOM, PowerSelect, QStringLiteral("Power Supply"));
+  nameInstrument(Label6, ChamberCOM, ChamberSelect, QStringLiteral("Chamber"));
 
   // Layout: the panel top to bottom, the LPT list and the check box right of the link group.
   auto* groupLayout = new QVBoxLayout(GroupBox1);

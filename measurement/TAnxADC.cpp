@@ -24,8 +24,10 @@
 #include "measurement/EnobGridModel.h"
 #include "measurement/NoiseStats.h"
 #include "measurement/TWeightCAL.h"
+#include "platform/Accessible.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
+#include "workbench/GridFont.h"
 #include "workbench/LongOperation.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TMainPanel.h"
@@ -42,24 +44,26 @@ QLabel* Caption(QWidget* Parent, const QString& Text, int X, int Y, int W) {
   return L;
 }
 
-QLabel* ResultPanel(QWidget* Parent, const char* Name, const QString& Label, int X, int Y, int W) {
+// A result panel reads as the figure it shows.
+QLabel* ResultPanel(QWidget* Parent, const char* Name, int X, int Y, int W) {
   auto* P = new QLabel(Parent);
   P->setObjectName(Name);
   P->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   P->setAlignment(Qt::AlignCenter);
   P->setGeometry(X, Y, W, 21);
-  P->setAccessibleName(Label);
+  MarkValueLabel(P);
   return P;
 }
 
-QComboBox* Choice(QWidget* Parent, const char* Name, const QString& Label, const QStringList& Items,
-                  int X, int Y, int W) {
-  auto* C = new QComboBox(Parent);
+// A list announced by its caption (Label), or by its component name without one.
+QComboBox* Choice(QWidget* Parent, const char* Name, QLabel* Label, const QStringList& Items, int X, int Y,
+                  int W) {
+  auto* C = new NamedComboBox(Parent);
   C->setObjectName(Name);
   C->addItems(Items);
   C->setCurrentIndex(-1);
   C->setGeometry(X, Y, W, 21);
-  C->setAccessibleName(Label);
+  if (Label) Label->setBuddy(C);
   return C;
 }
 
@@ -102,21 +106,19 @@ void TAnxADC::BuildControls() {
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
 
-  Caption(Panel1, QStringLiteral("Sample Point"), 8, 3, 80);
-  NPointIndex = Choice(Panel1, "NPointIndex", QStringLiteral("Sample Point"),
+  NPointIndex = Choice(Panel1, "NPointIndex", Caption(Panel1, QStringLiteral("Sample Point"), 8, 3, 80),
                        {"32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768",
                         "65536"},
                        88, 3, 70);
-  Caption(Panel1, QStringLiteral("Scale"), 166, 3, 36);
   QStringList Bits;
   for (int N = 8; N <= 24; ++N) Bits << QString::number(N);
-  TXScale = Choice(Panel1, "TXScale", QStringLiteral("Scale"), Bits, 202, 3, 50);
-  Caption(Panel1, QStringLiteral("Avr. Times"), 262, 3, 66);
-  CMAVR = Choice(Panel1, "CMAVR", QStringLiteral("Avr. Times"), {"1", "2", "4", "8", "16", "32"}, 328, 3, 50);
-  Caption(Panel1, QStringLiteral("Ref Volt"), 388, 3, 52);
+  TXScale = Choice(Panel1, "TXScale", Caption(Panel1, QStringLiteral("Scale"), 166, 3, 36), Bits, 202, 3, 50);
+  CMAVR = Choice(Panel1, "CMAVR", Caption(Panel1, QStringLiteral("Avr. Times"), 262, 3, 66),
+                 {"1", "2", "4", "8", "16", "32"}, 328, 3, 50);
+  QLabel* RefVolt = Caption(Panel1, QStringLiteral("Ref Volt"), 388, 3, 52);
   EREFV = new QLineEdit(QStringLiteral("1.2"), Panel1);
   EREFV->setObjectName("EREFV");
-  EREFV->setAccessibleName(QStringLiteral("Ref Volt"));
+  RefVolt->setBuddy(EREFV);
   EREFV->setGeometry(440, 3, 45, 21);
   Caption(Panel1, QStringLiteral("V"), 488, 3, 12);
   ChTemper = new QCheckBox(QStringLiteral("Temperature"), Panel1);
@@ -137,19 +139,21 @@ void TAnxADC::BuildControls() {
   SaveData->setGeometry(890, 2, 85, 23);
 
   Caption(Panel1, QStringLiteral("ENOB"), 8, 27, 40);
-  TXENOB = ResultPanel(Panel1, "TXENOB", QStringLiteral("ENOB"), 50, 27, 80);
+  TXENOB = ResultPanel(Panel1, "TXENOB", 50, 27, 80);
   Caption(Panel1, QStringLiteral("Noise Free"), 142, 27, 68);
-  // "Vrms" lies beneath "Noise Free", in the same place, and is not seen.
-  TXVRMS = ResultPanel(Panel1, "TXVRMS", QStringLiteral("Vrms"), 212, 27, 80);
-  TXNFREE = ResultPanel(Panel1, "TXNFREE", QStringLiteral("Noise Free"), 212, 27, 80);
+  // "Vrms" lies beneath "Noise Free", in the same place, and is not seen: hidden, so that
+  // no screen reader reads it either. It still holds its figure.
+  TXVRMS = ResultPanel(Panel1, "TXVRMS", 212, 27, 80);
+  TXVRMS->hide();
+  TXNFREE = ResultPanel(Panel1, "TXNFREE", 212, 27, 80);
   TXNFREE->setAutoFillBackground(true);
   TXNFREE->raise();
   Caption(Panel1, QStringLiteral("Average"), 304, 27, 52);
-  TXOffset = ResultPanel(Panel1, "TXOffset", QStringLiteral("Average"), 358, 27, 100);
+  TXOffset = ResultPanel(Panel1, "TXOffset", 358, 27, 100);
   Caption(Panel1, QStringLiteral("Vp-p Noise"), 470, 27, 68);
-  TXVPP = ResultPanel(Panel1, "TXVPP", QStringLiteral("Vp-p Noise"), 540, 27, 100);
+  TXVPP = ResultPanel(Panel1, "TXVPP", 540, 27, 100);
   Caption(Panel1, QStringLiteral("RMS Noise"), 652, 27, 68);
-  TXNrms = ResultPanel(Panel1, "TXNrms", QStringLiteral("RMS Noise"), 722, 27, 100);
+  TXNrms = ResultPanel(Panel1, "TXNrms", 722, 27, 100);
 
   // Chart first, grid over it: the grid is in front until "Chang to Chart".
   Chart1 = new EnobChart(Panel1);
@@ -157,6 +161,7 @@ void TAnxADC::BuildControls() {
   MemoryF = new QTableView(Panel1);
   MemoryF->setObjectName("MemoryF");
   MemoryF->setAccessibleName(QStringLiteral("Samples"));
+  MemoryF->setFont(FigureGridFont());
   MemoryF->setModel(grid_.get());
   MemoryF->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   MemoryF->horizontalHeader()->setDefaultSectionSize(30);
@@ -181,8 +186,8 @@ void TAnxADC::BuildControls() {
   ENumD->setObjectName("ENumD");
   Filter = new QCheckBox(QStringLiteral("Filter"), this);
   Filter->setObjectName("Filter");
-  ComFun = Choice(this, "ComFun", QStringLiteral("ComFun"), {"Scale", "DMM"}, 0, 0, 60);
-  CFunADC = Choice(this, "CFunADC", QStringLiteral("CFunADC"), {}, 0, 0, 60);
+  ComFun = Choice(this, "ComFun", nullptr, {"Scale", "DMM"}, 0, 0, 60);
+  CFunADC = Choice(this, "CFunADC", nullptr, {}, 0, 0, 60);
   for (QWidget* W : std::initializer_list<QWidget*>{EGv, ECompare, ENumD, Filter, ComFun, CFunADC}) W->hide();
 
   connect(NPointIndex, &QComboBox::activated, this, &TAnxADC::NPointIndexChange);

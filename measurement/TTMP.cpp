@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +25,9 @@
 #include "measurement/SweepStep.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
+#include "platform/Accessible.h"
 #include "platform/Ui.h"
+#include "workbench/GridFont.h"
 
 TTMP* TMP = nullptr;
 
@@ -125,9 +128,12 @@ void TTMP::BuildControls() {
   // Results and run controls.
   TMPData = NewStepGrid(this, "TMPData", QStringLiteral("Results"), 5, 2, 1, 1, 64);
   TMPData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A step's mean shows whole, down to the full-scale -8388608.00.
+  TMPData->setFont(FigureGridFont());
+  TMPData->horizontalHeader()->setDefaultSectionSize(ColumnWidthFor(TMPData, QStringLiteral("-8388608.00")));
   Edit2 = NewEdit(this, "Edit2", QStringLiteral("等待溫度穩定時間"), QStringLiteral("20"));
   PDlyT = NewEdit(this, "PDlyT", QStringLiteral("Power Supply Delay Time"), QStringLiteral("2000"));
-  CADCBRY = new QComboBox(this);
+  CADCBRY = new NamedComboBox(this);
   CADCBRY->setObjectName("CADCBRY");
   CADCBRY->setAccessibleName(QStringLiteral("Measure"));
   CADCBRY->addItems({QStringLiteral("ADC & Brymen"), QStringLiteral("ADC"), QStringLiteral("Brymen")});

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/Accessible.h"
 #include "platform/TextFile.h"
 
 TWeightCAL* WeightCAL = nullptr;
@@ -35,7 +36,7 @@ QLabel* NewPanel(QWidget* Parent, const QString& Name, const QString& Caption) {
 }
 
 QComboBox* NewList(QWidget* Parent, const char* Name, const QString& Label, const QStringList& Items) {
-  auto* c = new QComboBox(Parent);
+  auto* c = new NamedComboBox(Parent);
   c->setObjectName(Name);
   c->setAccessibleName(Label);
   c->addItems(Items);
@@ -146,12 +147,12 @@ void TWeightCAL::BuildControls() {
   TXScale->setCurrentIndex(-1);
 
   auto* choices = new QHBoxLayout;
-  choices->addWidget(new QLabel(QStringLiteral("每次取樣筆數"), this));
-  choices->addWidget(EvStepLen);
-  choices->addWidget(new QLabel(QStringLiteral("總共循環次數"), this));
-  choices->addWidget(LoopStep);
-  choices->addWidget(new QLabel(QStringLiteral("Scale"), this));
-  choices->addWidget(TXScale);
+  for (QComboBox* list : {EvStepLen, LoopStep, TXScale}) {
+    auto* caption = new QLabel(list->accessibleName(), this);
+    caption->setBuddy(list);
+    choices->addWidget(caption);
+    choices->addWidget(list);
+  }
   choices->addStretch(1);
 
   SGDS = new QTableWidget(this);

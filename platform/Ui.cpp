@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -39,6 +40,15 @@ bool QtBlockingUi::OpenWithDesktop(const QString& Path) {
 
 QColor BlockingUi::ChooseColour(QWidget* Parent, const QColor& Initial) {
   return QColorDialog::getColor(Initial, Parent);
+}
+
+void BlockingUi::BeginBusy(bool Live) {
+  // The arrow with the hourglass where clicks still count, the hourglass where none do.
+  if (qGuiApp) QGuiApplication::setOverrideCursor(Live ? Qt::BusyCursor : Qt::WaitCursor);
+}
+
+void BlockingUi::EndBusy() {
+  if (qGuiApp) QGuiApplication::restoreOverrideCursor();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Blocking user interaction (message boxes, file dialogs, the spreadsheet opener) goes
-// through this seam, so tests can answer it.
+// Blocking user interaction (message boxes, file dialogs, the spreadsheet opener, the busy
+// cursor over a wait) goes through this seam, so tests can answer it.
 
 #include <QColor>
 #include <QList>
@@ -27,6 +27,10 @@ class BlockingUi {
   virtual bool OpenWithDesktop(const QString& Path) = 0;
   // A colour dialog starting at Initial; an invalid colour means cancelled.
   virtual QColor ChooseColour(QWidget* Parent, const QColor& Initial);
+  // The busy cursor from BeginBusy to the matching EndBusy (nested calls count). Live: the
+  // window still takes clicks now and then during the wait (a Stop button).
+  virtual void BeginBusy(bool Live);
+  virtual void EndBusy();
 };
 
 // The real dialogs.
@@ -75,8 +79,28 @@ class ScriptedUi final : public BlockingUi {
   QColor ChooseColour(QWidget*, const QColor&) override {
     return ColourAnswers.isEmpty() ? QColor() : ColourAnswers.takeFirst();
   }
+  int BusyDepth = 0;  // busy cursors shown now
+  int BusyShown = 0;  // busy cursors shown so far
+  void BeginBusy(bool) override {
+    ++BusyDepth;
+    ++BusyShown;
+  }
+  void EndBusy() override { --BusyDepth; }
 };
 
 // The interaction in force (not owned); the real dialogs unless a test installed another.
 BlockingUi& TheUi();
 void SetUi(BlockingUi* Ui);
+
+// The busy cursor for the whole of a wait that keeps the window from answering: a
+// selection's exchange with an instrument, a sweep step. Live as in BeginBusy.
+class BusyCursor {
+ public:
+  explicit BusyCursor(bool Live = false) : ui_(TheUi()) { ui_.BeginBusy(Live); }
+  ~BusyCursor() { ui_.EndBusy(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  BlockingUi& ui_;
+};

@@ -1,6 +1,7 @@
 #include "workbench/BlockWidgets.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -44,8 +45,17 @@ TDiagramPanel::TDiagramPanel(const QString& Diagram, QSize DiagramSize, QWidget*
 
 void TDiagramPanel::paintEvent(QPaintEvent* Event) {
   QFrame::paintEvent(Event);
+  const qreal ratio = devicePixelRatioF();
+  if (drawn_.isNull() || drawn_.devicePixelRatio() != ratio) {
+    drawn_ = QPixmap(size_ * ratio);
+    drawn_.setDevicePixelRatio(ratio);
+    drawn_.fill(Qt::transparent);
+    QPainter picture(&drawn_);
+    renderer_->render(&picture, QRectF(QPointF(0, 0), QSizeF(size_)));
+  }
   QPainter painter(this);
-  renderer_->render(&painter, QRectF(QPointF(0, 0), QSizeF(size_)));
+  painter.setClipRegion(Event->region());
+  painter.drawPixmap(0, 0, drawn_);
 }
 
 QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border) {
@@ -75,23 +85,32 @@ TBlockPanel::TBlockPanel(const QString& Name, const QString& Caption, QWidget* P
   setObjectName(Name);
   setAccessibleName(Name);
   setFocusPolicy(Qt::TabFocus);
+  setCheckable(true);
   SetLook(PanelLook::Off);
 }
 
 void TBlockPanel::SetLook(PanelLook Look) {
+  const bool Styled = !styleSheet().isEmpty();
+  if (Styled && Look == look_) return;  // a style sheet costs; the refresh chain runs per write
   look_ = Look;
+  {
+    // A click toggles the check itself; the field's value decides it.
+    const QSignalBlocker Block(this);
+    setChecked(Look == PanelLook::On);
+  }
   setStyleSheet(PanelLookStyle(Look, "QPushButton", border_));
 }
 
 TBlockIndicator::TBlockIndicator(const QString& Name, const QString& Caption, QWidget* Parent)
     : QLabel(Caption, Parent) {
   setObjectName(Name);
-  setAccessibleName(Name);
+  setAccessibleDescription(Name);
   setAlignment(Qt::AlignCenter);
   SetLook(PanelLook::OffFace);
 }
 
 void TBlockIndicator::SetLook(PanelLook Look) {
+  if (!styleSheet().isEmpty() && Look == look_) return;
   look_ = Look;
   setStyleSheet(PanelLookStyle(Look, "QLabel", true));
 }
@@ -133,9 +152,8 @@ QLabel* MakeLabel(const QString& Name, const QString& Text, const QRect& Bounds,
 
 QComboBox* MakeList(const QString& Name, const QStringList& Items, int Left, int Top, int Width,
                     QWidget* Parent, int Dropped) {
-  auto* list = new QComboBox(Parent);
+  auto* list = new NamedComboBox(Parent);
   list->setObjectName(Name);
-  list->setAccessibleName(Name);
   list->setEditable(false);
   list->addItems(Items);
   list->setMaxVisibleItems(Dropped);
@@ -144,6 +162,7 @@ QComboBox* MakeList(const QString& Name, const QStringList& Items, int Left, int
 }
 
 void SetLabelText(QLabel* Label, const QString& Text) {
+  if (Label->text() == Text) return;
   Label->setText(Text);
   const int fit = Label->sizeHint().width();
   if (fit > Label->width()) Label->resize(fit, Label->height());
@@ -170,6 +189,8 @@ void RunHandler(QWidget* Owner, const std::function<void()>& Handler) {
 }
 
 void PaintPositionLabel(QLabel* Label, bool On) {
+  const QVariant Shown = Label->property("positionOn");
+  if (Shown.isValid() && Shown.toBool() == On) return;  // style sheets cost; refreshes repeat
   const QPalette pal = QApplication::palette();
   Label->setStyleSheet(On ? QStringLiteral("QLabel{background-color:#000000;color:%1;}")
                                 .arg(pal.color(QPalette::Base).name())

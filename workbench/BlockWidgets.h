@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "links/ChipModel.h"
+#include "platform/Accessible.h"
 #include "workbench/AdcBlockLogic.h"
 
 class QSvgRenderer;
@@ -25,7 +26,8 @@ void SetBlockFont(QWidget* Form);
 // A picture of forms/<Name>.svg at Size (transparent background).
 QPixmap BlockGlyph(const QString& Name, QSize Size);
 
-// The panel that holds a block's controls over its diagram, drawn at its top left.
+// The panel that holds a block's controls over its diagram, drawn at its top left. The
+// diagram is drawn once into a picture: a control repainting over it costs no drawing.
 class TDiagramPanel : public QFrame {
   Q_OBJECT
  public:
@@ -37,13 +39,14 @@ class TDiagramPanel : public QFrame {
  private:
   QSvgRenderer* renderer_;
   QSize size_;
+  QPixmap drawn_;
 };
 
 // The style sheet colours of a look: on = caption colour with window text, off = window
 // colour or button face with black text.
 QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border);
 
-// A one-bit panel that a click toggles.
+// A one-bit panel that a click toggles; checked while "on", so its state reads out too.
 class TBlockPanel : public QPushButton {
   Q_OBJECT
  public:
@@ -56,7 +59,8 @@ class TBlockPanel : public QPushButton {
   bool border_;
 };
 
-// A one-bit panel that only shows its field.
+// A one-bit panel that only shows its field. It reads as its caption; its component name
+// is its description.
 class TBlockIndicator : public QLabel {
   Q_OBJECT
  public:
@@ -79,7 +83,7 @@ class TGlyphButton : public QToolButton {
 QLabel* MakeGlyph(const QString& Name, const QString& Glyph, const QRect& Bounds, QWidget* Parent);
 QLabel* MakeLabel(const QString& Name, const QString& Text, const QRect& Bounds, QWidget* Parent,
                   bool Bold = true);
-// A fixed drop-down list; Height 0 keeps the list's own height.
+// A fixed drop-down list, announced by the caption tied to it (else its component name).
 QComboBox* MakeList(const QString& Name, const QStringList& Items, int Left, int Top, int Width,
                     QWidget* Parent, int Dropped = 8);
 // Sets a label's text and widens it to fit, as an auto-sized label does.

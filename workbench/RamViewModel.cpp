@@ -39,9 +39,7 @@ QVariant RamViewModel::data(const QModelIndex& Index, int Role) const {
       break;
   }
   if (Role != Qt::BackgroundRole && Role != Qt::ForegroundRole && Role != Qt::FontRole) return {};
-  // The address follows the bank shown at paint time.
-  const int Addr = ShownRamBank() * 256 + Cell;
-  const RamCellLook Look = LookOfRamCell(Addr, marks_);
+  const RamCellLook Look = LookOf(Cell);
   if (Role == Qt::BackgroundRole) return Look.Background;
   if (Role == Qt::ForegroundRole) return Look.Text;
   QFont F = GridFont();
@@ -68,9 +66,18 @@ void RamViewModel::SetCellText(int Col, int Row, const QString& Text) {
   emit dataChanged(I, I);
 }
 
+// The address follows the bank shown at paint time.
+RamCellLook RamViewModel::LookOf(int Cell) const { return LookOfRamCell(ShownRamBank() * 256 + Cell, marks_); }
+
 void RamViewModel::SetTexts(const std::array<QString, RamCellsPerBank>& Texts) {
-  texts_ = Texts;
-  RepaintAll();
+  for (int C = 0; C < RamCellsPerBank; ++C) {
+    const auto I = static_cast<size_t>(C);
+    const RamCellLook Look = LookOf(C);
+    if (Texts[I] == texts_[I] && Look == looks_[I]) continue;
+    texts_[I] = Texts[I];
+    looks_[I] = Look;
+    emit dataChanged(index(C / 16, C % 16), index(C / 16, C % 16));
+  }
 }
 
 void RamViewModel::ShowBank(uint8_t Bank) {
@@ -89,4 +96,7 @@ void RamViewModel::SetBlankCell(int Cell) {
     if (C >= 0) emit dataChanged(index(C / 16, C % 16), index(C / 16, C % 16));
 }
 
-void RamViewModel::RepaintAll() { emit dataChanged(index(0, 0), index(15, 15)); }
+void RamViewModel::RepaintAll() {
+  for (int C = 0; C < RamCellsPerBank; ++C) looks_[static_cast<size_t>(C)] = LookOf(C);
+  emit dataChanged(index(0, 0), index(15, 15));
+}

@@ -21,7 +21,7 @@ class RamViewModel : public QAbstractTableModel {
   // Grid cells as the view names them: Col and Row 1..16.
   QString CellText(int Col, int Row) const;
   void SetCellText(int Col, int Row, const QString& Text);
-  // The texts of a refresh, row by row.
+  // The texts of a refresh, row by row. Only the cells whose text or look changed repaint.
   void SetTexts(const std::array<QString, RamCellsPerBank>& Texts);
   // The row headers of Bank.
   void ShowBank(uint8_t Bank);
@@ -32,8 +32,11 @@ class RamViewModel : public QAbstractTableModel {
   void RepaintAll();
 
  private:
+  RamCellLook LookOf(int Cell) const;
+
   const RamMarks& marks_;
   std::array<QString, RamCellsPerBank> texts_;
+  std::array<RamCellLook, RamCellsPerBank> looks_;  // as last announced to the view
   std::array<QString, 16> rowHeaders_;
   int blank_ = -1;
 };

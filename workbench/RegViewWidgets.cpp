@@ -1,7 +1,11 @@
 #include "workbench/RegViewWidgets.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStyleOptionFocusRect>
+#include <algorithm>
 
 namespace {
 const QColor ButtonFace(0xF0, 0xF0, 0xF0);
@@ -35,7 +39,6 @@ QColor RegLookBackground(RegLook Look) {
 
 TRegPanel::TRegPanel(const QString& Name, const QString& Caption, QWidget* Parent) : QLabel(Caption, Parent) {
   setObjectName(Name);
-  setAccessibleName(Caption.trimmed().isEmpty() ? Name : Caption.trimmed());
   setAutoFillBackground(true);
   setAlignment(Qt::AlignCenter);
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -43,6 +46,10 @@ TRegPanel::TRegPanel(const QString& Name, const QString& Caption, QWidget* Paren
 }
 
 void TRegPanel::SetColours(const QColor& Text, const QColor& Background) {
+  // A palette change repolishes the panel; the refresh chain runs after every write.
+  if (Text == text_ && Background == background_) return;
+  text_ = Text;
+  background_ = Background;
   QPalette P = palette();
   P.setColor(QPalette::WindowText, Text);
   P.setColor(QPalette::Window, Background);
@@ -50,7 +57,43 @@ void TRegPanel::SetColours(const QColor& Text, const QColor& Background) {
 }
 
 void TRegPanel::SetBevel(Bevel B) {
+  if (bevelSet_ && B == bevel_) return;
+  bevelSet_ = true;
+  bevel_ = B;
   setFrameStyle(QFrame::Panel | (B == Bevel::Raised ? QFrame::Raised : QFrame::Sunken));
+}
+
+void TRegPanel::TakeKeyboard() { setFocusPolicy(Qt::StrongFocus); }
+
+void TRegPanel::keyPressEvent(QKeyEvent* Event) {
+  switch (Event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Menu:
+      if (focusPolicy() == Qt::NoFocus) break;
+      Event->accept();
+      emit clicked();
+      return;
+    case Qt::Key_F10:
+      if (focusPolicy() == Qt::NoFocus || !(Event->modifiers() & Qt::ShiftModifier)) break;
+      Event->accept();
+      emit clicked();
+      return;
+    default:
+      break;
+  }
+  QLabel::keyPressEvent(Event);
+}
+
+void TRegPanel::paintEvent(QPaintEvent* Event) {
+  QLabel::paintEvent(Event);
+  if (!hasFocus()) return;
+  QPainter Painter(this);
+  QStyleOptionFocusRect Focus;
+  Focus.initFrom(this);
+  Focus.rect = contentsRect().adjusted(1, 1, -1, -1);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, &Painter, this);
 }
 
 void TRegPanel::mousePressEvent(QMouseEvent* Event) {
@@ -92,15 +135,31 @@ QVariant RegGridModel::data(const QModelIndex& Index, int Role) const {
   }
 }
 
+RegGridModel::Shown RegGridModel::ShownAt(int Col, int Row) const {
+  return {logic_.Grid(kind_).Cell(Col, Row), logic_.Look(kind_, Col, Row)};
+}
+
 void RegGridModel::Rebuild(const std::function<void()>& Change) {
   beginResetModel();
   if (Change) Change();
+  shown_.clear();
   endResetModel();
 }
 
 void RegGridModel::Repaint() {
   const int Rows = rowCount(), Cols = columnCount();
-  if (Rows > 0 && Cols > 0) emit dataChanged(index(0, 0), index(Rows - 1, Cols - 1));
+  const size_t Count = static_cast<size_t>(std::max(Rows, 0)) * static_cast<size_t>(std::max(Cols, 0));
+  const bool All = shown_.size() != Count;
+  if (All) shown_.assign(Count, Shown{});
+  for (int R = 0; R < Rows; ++R)
+    for (int C = 0; C < Cols; ++C) {
+      Shown& Last = shown_[static_cast<size_t>(R) * static_cast<size_t>(Cols) + static_cast<size_t>(C)];
+      const Shown Now = ShownAt(C, R);
+      if (!All && Now == Last) continue;
+      Last = Now;
+      if (!All) emit dataChanged(index(R, C), index(R, C));
+    }
+  if (All && Count > 0) emit dataChanged(index(0, 0), index(Rows - 1, Cols - 1));
 }
 
 void RegCellDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <vector>
 
 #include "workbench/RegView.h"
 
@@ -14,7 +15,7 @@ QColor RegLookText(RegLook Look);
 QColor RegLookBackground(RegLook Look);
 
 // A panel that reports a click (press and release on it); a click on a panel inside
-// another one reaches only the inner panel.
+// another one reaches only the inner panel. It reads as its text.
 class TRegPanel : public QLabel {
   Q_OBJECT
  public:
@@ -22,6 +23,8 @@ class TRegPanel : public QLabel {
   void SetColours(const QColor& Text, const QColor& Background);
   enum class Bevel { Raised, Lowered };
   void SetBevel(Bevel B);
+  // Tab reaches the panel; Space, Enter or the menu key click it.
+  void TakeKeyboard();
 
  signals:
   void clicked();
@@ -29,6 +32,13 @@ class TRegPanel : public QLabel {
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
+
+ private:
+  QColor text_, background_;
+  bool bevelSet_ = false;
+  Bevel bevel_ = Bevel::Raised;
 };
 
 // One grid of the view (SREG, SByteReg or SWordReg), read from the logic's cell texts and looks.
@@ -43,12 +53,20 @@ class RegGridModel : public QAbstractTableModel {
 
   // Runs Change, which may resize the grid, as a model reset.
   void Rebuild(const std::function<void()>& Change);
-  // Every cell's text or look may have changed.
+  // Any cell's text or look may have changed: the cells that did repaint.
   void Repaint();
 
  private:
+  struct Shown {
+    QString Text;
+    RegLook Look = RegLook::Face;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown ShownAt(int Col, int Row) const;
+
   const RegViewLogic& logic_;
   RegGridKind kind_;
+  std::vector<Shown> shown_;  // what the view was last told, row by row
 };
 
 // Draws the current cell with the cell's own colours (a focus frame marks it).

@@ -59,7 +59,7 @@ void TADCForm::BuildControls() {
   // The oscillator's label also toggles it.
   Label8 = new QPushButton(QStringLiteral("1.2V"), p);
   Label8->setObjectName("Label8");
-  Label8->setAccessibleName("Label8");
+  Label8->setAccessibleDescription("Label8");  // reads as the oscillator it shows
   Label8->setFlat(true);
   Label8->setGeometry(364, 61, 49, 13);
   Label8->setStyleSheet(QStringLiteral(
@@ -74,6 +74,12 @@ void TADCForm::BuildControls() {
   TXADCObit = MakeList("TXADCObit", OutBitItems(), 520, 232, 57, p, 16);
   TXADCOMD = MakeList("TXADCOMD", {"HEX", "DEC"}, 520, 272, 57, p);
   for (QComboBox* l : {TXLDO, TXINX}) SelectItem(l, -1);
+  // A list is announced by the caption over it.
+  Label7->setBuddy(TXLDO);
+  Label1->setBuddy(TXINX);
+  Label4->setBuddy(TXPGAGN);
+  Label5->setBuddy(TXDCSET);
+  Label6->setBuddy(TXADGN);
 
   auto panel = [p](const char* Name, const char* Caption, int X, int Y, int W, int H, bool Border) {
     auto* b = new TBlockPanel(QString::fromLatin1(Name), QString::fromLatin1(Caption), p, Border);
@@ -130,6 +136,9 @@ void TADCForm::BuildControls() {
   Label3 = MakeLabel("Label3", QStringLiteral("ADC out mode"), QRect(512, 256, 0, 0), p, false);
   Label2->adjustSize();
   Label3->adjustSize();
+  Label2->setBuddy(TXADCObit);
+  Label3->setBuddy(TXADCOMD);
+  for (QLabel* l : {LLDO, TXREFOS, TXPGAGNS, TXDCSETS, TXADGNS, TXOSR, TXFRb, TXADC}) MarkValueLabel(l);
 
   // Handlers hang on user signals only: a selection the program sets runs none of them.
   auto on = [this](QAbstractButton* B, auto Handler) {

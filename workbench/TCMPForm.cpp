@@ -115,6 +115,7 @@ void TCMPForm::BuildControls() {
   PENVDDA = Indicator("PENVDDA", "ENVDDA", 520, 330, 57, p);
   TXVDDAS = MakeLabel("TXVDDAS", "", QRect(500, 375, 112, 15), p);
   TXVDDAS1 = MakeLabel("TXVDDAS1", "", QRect(170, 282, 98, 15), p);
+  for (QLabel* l : {LCMPONOFF, TXVDDAS, TXVDDAS1}) MarkValueLabel(l);
 }
 
 void TCMPForm::FormCreate() {

@@ -12,7 +12,9 @@
 #include <exception>
 
 #include "links/ChipModel.h"
+#include "platform/Accessible.h"
 #include "platform/Ui.h"
+#include "workbench/GridFont.h"
 #include "workbench/TLuPopSelHex.h"
 
 TLu_Reg2* Lu_Reg2 = nullptr;
@@ -22,12 +24,6 @@ namespace {
 constexpr int RowHeight = 14;
 constexpr int ColWidth = 50;
 constexpr int PageButtonWidth = 81;
-
-QFont GridFont(const QFont& Base) {
-  QFont F = Base;
-  F.setPixelSize(11);
-  return F;
-}
 
 // A panel with a caption and the value panels in a row after it.
 QHBoxLayout* RowIn(TRegPanel* Outer) {
@@ -41,7 +37,7 @@ QHBoxLayout* RowIn(TRegPanel* Outer) {
 
 TRegPanel* ValuePanel(const char* Name, int Width, QWidget* Parent) {
   auto* P = new TRegPanel(QString::fromLatin1(Name), QString(), Parent);
-  P->setAccessibleName(QString::fromLatin1(Name));
+  MarkValueLabel(P);
   P->SetBevel(TRegPanel::Bevel::Lowered);
   P->setFixedWidth(Width);
   TLu_Reg2::ShowChange(P, false);
@@ -232,7 +228,9 @@ void TLu_Reg2::BuildPanels() {
   for (TRegPanel* P : {PnlPC, PnlCycle}) {
     P->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     P->setFixedHeight(22);
+    MarkValueLabel(P);
   }
+  for (TRegPanel* P : {PnlWork_B, PnlIND0_B, PnlIND1_B, PnlPC}) P->TakeKeyboard();
 
   connect(PnlWork_B, &TRegPanel::clicked, this, [this] { PnlRegClick(PnlWork_B); });
   connect(PnlWork, &TRegPanel::clicked, this, [this] { PnlRegClick(PnlWork); });
@@ -247,7 +245,7 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, RegGridModel* Model, QMenu* Hel
   auto* V = new QTableView(this);
   V->setObjectName(QString::fromLatin1(Name));
   V->setAccessibleName(QString::fromLatin1(Name));
-  V->setFont(GridFont(font()));
+  V->setFont(RegisterGridFont());
   V->setModel(Model);
   V->setItemDelegate(new RegCellDelegate(V));
   V->horizontalHeader()->hide();
@@ -467,6 +465,16 @@ bool TLu_Reg2::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::MouseButtonPress) {
     for (QTableView* V : {SREG, SByteReg, SWordReg})
       if (V && Watched == V->viewport()) MouseDownPoint = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    return QWidget::eventFilter(Watched, Event);
+  }
+  if (Event->type() == QEvent::KeyPress && Watched == SREG) {
+    // Enter, Space or the menu key on a cell does what a double-click does: the keypad on
+    // a register's name, the bit menu on a bit.
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space || Key == Qt::Key_Menu) {
+      SREGDblClick(SREG->currentIndex());
+      return true;
+    }
     return QWidget::eventFilter(Watched, Event);
   }
   if (Event->type() == QEvent::KeyPress && (Watched == SByteReg || Watched == SWordReg)) {

@@ -31,6 +31,7 @@
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
+#include "platform/Accessible.h"
 #include "platform/ComPort.h"
 #include "platform/Ui.h"
 #include "workbench/LongOperation.h"
@@ -183,7 +184,7 @@ void TMainPanel::CreateStatusBar() {
     StatusPanels[i] = new QLabel(bar);
     StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanels[i]->setAccessibleName(QString("Status panel %1").arg(i));
+    MarkValueLabel(StatusPanels[i], QString("Status panel %1").arg(i));
     bar->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
   }
 }

@@ -63,6 +63,7 @@ void TOPForm::BuildControls() {
   PENVDDA = new TBlockIndicator("PENVDDA", "ENVDDA", p);
   PENVDDA->setGeometry(240, 300, 57, 15);
   TXVDDAS = MakeLabel("TXVDDAS", "", QRect(240, 322, 150, 15), p);
+  for (QLabel* l : {TXENOPS, TXOP0MS, TXVDDAS}) MarkValueLabel(l);
 }
 
 void TOPForm::FormCreate() {

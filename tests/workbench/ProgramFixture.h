@@ -2,6 +2,9 @@
 // The whole program on the simulated bus: the fifteen forms created in a temporary
 // program folder, the start-up step run, the main window shown (offscreen).
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/ProgramBlock.h"
@@ -12,6 +15,17 @@
 #include "platform/Ui.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/TMainPanel.h"
+
+// The shipped chip list and descriptions (whatever INCLUDE/ holds) in Dir's INCLUDE folder.
+inline QDir ShippedIncludes() {
+  return QDir(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../INCLUDE")));
+}
+inline void CopyShippedIncludes(const QTemporaryDir& Dir) {
+  const QDir Src = ShippedIncludes();
+  QDir(Dir.path()).mkpath(QStringLiteral("INCLUDE"));
+  for (const QString& Name : Src.entryList(QDir::Files))
+    QFile::copy(Src.filePath(Name), Dir.filePath(QStringLiteral("INCLUDE/") + Name));
+}
 
 class ProgramTest : public SimTest {
  protected:
