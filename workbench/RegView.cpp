@@ -142,14 +142,12 @@ RegCoreView RegViewLogic::Refresh(bool Initial) {
     for (int K = 0; K < RegByteList->Count(); ++K) {
       TCRREGByte* Reg = RegByteList->Get(K);
       Reg->Value = TakeMasked(Reg->Addr);
-      ByteGrid.SetCell(K % GridColumns, 2 * (K / GridColumns) + 1, Hex(Reg->Value, 2));
     }
   if (RegWordList)
     for (int K = 0; K < RegWordList->Count(); ++K) {
       TCRREGWord* Reg = RegWordList->Get(K);
       const uint8_t Hi = GetImageByte(Reg->AddrH) & MaskAt(Reg->AddrH);
       const uint8_t Lo = GetImageByte(Reg->AddrL) & MaskAt(Reg->AddrL);
-      Reg->Value = static_cast<uint16_t>(Hi * 256 + Lo);
       // One mark per word: on the high byte when it changed, else on the low byte.
       SetChanged(Reg->AddrH, false);
       SetChanged(Reg->AddrL, false);
@@ -159,9 +157,25 @@ RegCoreView RegViewLogic::Refresh(bool Initial) {
         SetChanged(Reg->AddrL, true);
       SetLast(Reg->AddrH, Hi);
       SetLast(Reg->AddrL, Lo);
+    }
+  ShowImageValues();
+  return View;
+}
+
+void RegViewLogic::ShowImageValues() {
+  if (RegByteList)
+    for (int K = 0; K < RegByteList->Count(); ++K) {
+      TCRREGByte* Reg = RegByteList->Get(K);
+      Reg->Value = GetImageByte(Reg->Addr) & MaskAt(Reg->Addr);
+      ByteGrid.SetCell(K % GridColumns, 2 * (K / GridColumns) + 1, Hex(Reg->Value, 2));
+    }
+  if (RegWordList)
+    for (int K = 0; K < RegWordList->Count(); ++K) {
+      TCRREGWord* Reg = RegWordList->Get(K);
+      Reg->Value = static_cast<uint16_t>((GetImageByte(Reg->AddrH) & MaskAt(Reg->AddrH)) * 256 +
+                                         (GetImageByte(Reg->AddrL) & MaskAt(Reg->AddrL)));
       WordGrid.SetCell(K % GridColumns, 2 * (K / GridColumns) + 1, Hex(Reg->Value, 4));
     }
-  return View;
 }
 
 const ChipGrid& RegViewLogic::Grid(RegGridKind Kind) const {

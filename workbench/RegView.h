@@ -98,6 +98,9 @@ class RegViewLogic {
   // Refreshes the core values, the lists' Value fields, RamLast/RamChanged of the listed
   // registers and the value cells. Initial: no core panel is marked as changed.
   RegCoreView Refresh(bool Initial);
+  // The value cells of the byte and word grids from the image, marks untouched: after a
+  // write that sent nothing or failed, no cell keeps a value the chip does not hold.
+  void ShowImageValues();
 
   const ChipGrid& Grid(RegGridKind Kind) const;
   ChipGrid& Grid(RegGridKind Kind);

@@ -83,15 +83,6 @@ bool IsNavigation(int Key) {
   }
 }
 
-// A write runs the command layer and the refresh chain; nothing of it may escape a handler.
-void Write(QWidget* Owner, const RegWrites& Writes) {
-  try {
-    ApplyRegWrites(Writes);
-  } catch (const std::exception& E) {
-    TheUi().Message(Owner, Owner->windowTitle(), QString::fromLocal8Bit(E.what()), BlockingUi::Icon::Error);
-  }
-}
-
 }  // namespace
 
 TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
@@ -377,7 +368,21 @@ bool TLu_Reg2::PopHexAt(const QWidget* Control, const QRect& Rect, const RegKeyp
 
 void TLu_Reg2::AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask) {
   int32_t Value = 0;
-  if (PopHexAt(Control, Rect, Ask, Value)) Write(this, WritesFor(Ask.Target, Value));
+  if (PopHexAt(Control, Rect, Ask, Value)) Write(WritesFor(Ask.Target, Value));
+}
+
+void TLu_Reg2::Write(const RegWrites& Writes) {
+  if (Writes.empty()) return;
+  // A write runs the command layer and the refresh chain; nothing of it may escape a handler.
+  try {
+    ApplyRegWrites(Writes);
+  } catch (const std::exception& E) {
+    TheUi().Message(this, windowTitle(), QString::fromLocal8Bit(E.what()), BlockingUi::Icon::Error);
+  }
+  // A write the link did not carry, or that failed, ran no refresh: the typed value goes.
+  Logic.ShowImageValues();
+  SByteRegModel->Repaint();
+  SWordRegModel->Repaint();
 }
 
 void TLu_Reg2::PnlRegClick(TRegPanel* Clicked) {
@@ -421,8 +426,8 @@ void TLu_Reg2::PMenuBitPopup() {
   PMBitClr->setText(QStringLiteral("=0"));
 }
 
-void TLu_Reg2::PMBitSetClick() { Write(this, Logic.BitWrite(true)); }
-void TLu_Reg2::PMBitClrClick() { Write(this, Logic.BitWrite(false)); }
+void TLu_Reg2::PMBitSetClick() { Write(Logic.BitWrite(true)); }
+void TLu_Reg2::PMBitClrClick() { Write(Logic.BitWrite(false)); }
 
 void TLu_Reg2::SREGDblClick(const QModelIndex& Cell) {
   if (!Cell.isValid()) return;
@@ -437,14 +442,14 @@ void TLu_Reg2::SREGDblClick(const QModelIndex& Cell) {
 void TLu_Reg2::GridDblClick(RegGridKind Kind, const QModelIndex& Cell) {
   if (!Cell.isValid()) return;
   // A value typed into the grid goes out before the keypad shows the register.
-  Write(this, Logic.LeaveCell(Kind));
+  Write(Logic.LeaveCell(Kind));
   const auto Ask = Logic.KeypadFor(Kind, Cell.column(), Cell.row());
   if (!Ask) return;
   QTableView* V = GridOf(Kind);
   AskAndWrite(V->viewport(), V->visualRect(Cell), *Ask);
 }
 
-void TLu_Reg2::GridSelectCell(RegGridKind Kind) { Write(this, Logic.LeaveCell(Kind)); }
+void TLu_Reg2::GridSelectCell(RegGridKind Kind) { Write(Logic.LeaveCell(Kind)); }
 
 void TLu_Reg2::GridKeyPress(RegGridKind Kind, QChar Key) {
   const QModelIndex Cur = GridOf(Kind)->currentIndex();
@@ -453,7 +458,7 @@ void TLu_Reg2::GridKeyPress(RegGridKind Kind, QChar Key) {
   // A value dropped from the other grid shows its register again there.
   SByteRegModel->Repaint();
   SWordRegModel->Repaint();
-  Write(this, W);
+  Write(W);
 }
 
 void TLu_Reg2::PageClick(int Page) {

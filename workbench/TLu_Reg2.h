@@ -82,6 +82,8 @@ class TLu_Reg2 : public QWidget {
   QTableView* MakeGrid(const char* Name, RegGridModel* Model, QMenu* Help);
   void PaintPageButtons();
   void IndClick(int Sel, TRegPanel* Group);
+  // Writes through the command layer; every value cell then shows the image again.
+  void Write(const RegWrites& Writes);
   // Opens the keypad for Ask and writes what it returns.
   void AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask);
   QTableView* GridOf(RegGridKind Kind) const;

@@ -100,9 +100,9 @@ class RegView : public ::testing::Test {
     return Grid->model()->index(Row, Col).data(Qt::BackgroundRole).value<QColor>();
   }
   void DoubleClick(QTableView* Grid, int Col, int Row) { emit Grid->doubleClicked(Grid->model()->index(Row, Col)); }
-  void Key(QTableView* Grid, int Code, const QString& Text = {}) {
+  void Key(QTableView* Grid, int Code, const QString& Text = {}, QWidget* Other = nullptr) {
     QKeyEvent e(QEvent::KeyPress, Code, Qt::NoModifier, Text);
-    QApplication::sendEvent(Grid, &e);
+    QApplication::sendEvent(Other ? Other : Grid, &e);
   }
   void TypeInto(QTableView* Grid, int Col, int Row, const QString& Digits) {
     Grid->setCurrentIndex(Grid->model()->index(Row, Col));
@@ -313,6 +313,39 @@ TEST_F(RegView, CoreRegistersThroughTheirMenus) {
   EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(RegView, PanelMenusBitMenuAndKeypadOpenFromTheKeyboard) {
+  // Tab reaches the panels with a menu; Space, Enter or the menu key open it.
+  struct Case {
+    TRegPanel* Panel;
+    int Key;
+    QMenu* Menu;
+  };
+  const Case Cases[] = {{view->PnlWork_B, Qt::Key_Space, view->PMenuReg},
+                        {view->PnlIND0_B, Qt::Key_Return, view->PMenuIND},
+                        {view->PnlIND1_B, Qt::Key_Menu, view->PMenuIND}};
+  for (const Case& C : Cases) {
+    EXPECT_TRUE(C.Panel->focusPolicy() & Qt::TabFocus) << C.Panel->objectName().toStdString();
+    Key(nullptr, C.Key, C.Key == Qt::Key_Space ? " " : "", C.Panel);
+    EXPECT_TRUE(C.Menu->isVisible()) << C.Panel->objectName().toStdString();
+    C.Menu->hide();
+  }
+  EXPECT_EQ(view->Logic.IndSel, 1);
+
+  // On the bit grid, Enter does what a double-click does: the bit menu on a bit, the
+  // keypad on a register's name.
+  view->SREG->setCurrentIndex(view->SREG->model()->index(1, 1));
+  Key(view->SREG, Qt::Key_Return, "\r");
+  EXPECT_TRUE(view->PMenuBit->isVisible());
+  view->PMenuBit->hide();
+  EXPECT_EQ(view->Logic.BitReg, 0x40);
+  EXPECT_EQ(view->Logic.BitNo, 7);
+  KeypadAnswers("7");
+  view->SREG->setCurrentIndex(view->SREG->model()->index(1, 0));
+  Key(view->SREG, Qt::Key_Return, "\r");
+  EXPECT_EQ(asked, QStringList({"Ram040=CTRL|00~FF"}));
+  EXPECT_EQ(written, (std::vector<RegWrite>{{0x40, 0x07}}));
+}
+
 TEST_F(RegView, TypedValues) {
   // Digits shift in from the right; Enter writes; a word writes high then low.
   TypeInto(view->SByteReg, 0, 1, "123");
@@ -401,6 +434,54 @@ TEST_F(ProgramTest, RegisterViewWritesABitOverTheBoard) {
   EXPECT_EQ(GetImageByte(0x40), 0x81);
   EXPECT_EQ(Lu_Reg2->SREG->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::blue))
       << "the refresh chain marked the register as changed";
+}
+
+}  // namespace
+
+// Over the bridge with the shipped LU2957 description: a typed value that the board never
+// received does not stay on screen, whether the link does not carry its address or the
+// transfer failed.
+namespace {
+
+class RegViewOverBridge : public ProgramTest {
+ protected:
+  void PrepareFolder() override { CopyShippedIncludes(dir); }
+  void Type(QTableView* Grid, const QString& Keys) {
+    Grid->setCurrentIndex(Grid->model()->index(1, 0));
+    for (QChar C : Keys) {
+      QKeyEvent E(QEvent::KeyPress, C == u'\r' ? Qt::Key_Return : Qt::Key_0, Qt::NoModifier, QString(C));
+      QApplication::sendEvent(Grid, &E);
+    }
+  }
+};
+
+TEST_F(RegViewOverBridge, ACellTheBoardNeverReceivedShowsTheImageAgain) {
+  ASSERT_EQ(ProductName, "LU2957");
+  SimBoard& Board0 = bus.AddHidBoard();
+  MainPanel->USBScanClick();
+  ASSERT_EQ(Board.Interface, LinkBridge);
+  SetImageByte(0x10, 0x0C);  // ADCOH, beyond the bridge's three register bytes
+  SetImageByte(0x01, 0x34);  // BRG1 low byte
+  Lu_Reg2->RegDataUpdate(false);
+
+  struct Case {
+    const char* What;
+    QTableView* Grid;
+    QString Keys, Typed, Shown;
+    bool Fail;
+  };
+  const Case Cases[] = {
+      {"an address the link does not carry", Lu_Reg2->SByteReg, "123", "23", "0C", false},
+      {"a failed transfer", Lu_Reg2->SWordReg, "5678", "5678", "0034", true},
+  };
+  for (const Case& C : Cases) {
+    if (C.Fail) Board0.FailTransfer(1);
+    Type(C.Grid, C.Keys);
+    EXPECT_EQ(C.Grid->model()->index(1, 0).data().toString(), C.Typed) << C.What;
+    Type(C.Grid, QStringLiteral("\r"));
+    EXPECT_EQ(C.Grid->model()->index(1, 0).data().toString(), C.Shown) << C.What;
+  }
+  EXPECT_EQ(GetImageByte(0x10), 0x0C);
 }
 
 }  // namespace
