@@ -98,28 +98,33 @@ bool SelectInstrument(Instrument Which, const QString& PortName, QWidget* Parent
   }
   record.PortName = PortName;
   auto port = std::make_unique<ComPort>();
-  if (!port->Open(PortName)) {
-    record.Opened = false;
-    record.Handle = ComPort::InvalidHandle;
-    Status(QString::fromUtf8(text.NotFound));
-    return false;
-  }
-  record.Handle = port->Handle();
-
-  port->GetSettings(ComDcb);
-  const ComSettings kept = ComDcb;
-  ComDcb.BaudRate = 9600;
-  ComDcb.ByteSize = 8;
-  ComDcb.Parity = 0;
-  ComDcb.StopBits = text.StopBits;
-  port->SetSettings(ComDcb);
-  if (Which == Instrument::Fluke) port->GetSettings(ComDcb);
-
+  ComSettings kept;
   bool ok = false;
-  switch (Which) {
-    case Instrument::Fluke: ok = CalibratorAnswers(record); break;
-    case Instrument::Power: ok = PowerSupplyAnswers(record, *port); break;
-    case Instrument::Chamber: ok = ChamberAnswers(); break;
+  {
+    // The exchange blocks the window for up to 5.5 s.
+    const BusyCursor busy;
+    if (!port->Open(PortName)) {
+      record.Opened = false;
+      record.Handle = ComPort::InvalidHandle;
+      Status(QString::fromUtf8(text.NotFound));
+      return false;
+    }
+    record.Handle = port->Handle();
+
+    port->GetSettings(ComDcb);
+    kept = ComDcb;
+    ComDcb.BaudRate = 9600;
+    ComDcb.ByteSize = 8;
+    ComDcb.Parity = 0;
+    ComDcb.StopBits = text.StopBits;
+    port->SetSettings(ComDcb);
+    if (Which == Instrument::Fluke) port->GetSettings(ComDcb);
+
+    switch (Which) {
+      case Instrument::Fluke: ok = CalibratorAnswers(record); break;
+      case Instrument::Power: ok = PowerSupplyAnswers(record, *port); break;
+      case Instrument::Chamber: ok = ChamberAnswers(); break;
+    }
   }
   if (ok) {
     record.Opened = true;

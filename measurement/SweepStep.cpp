@@ -24,6 +24,7 @@
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
 #include "platform/Clock.h"
+#include "platform/Ui.h"
 
 namespace {
 
@@ -172,6 +173,9 @@ void TTESTCOM(TTMP& W) {
     ++W.TempIndex;
     return;
   }
+  // Each step blocks the window for seconds; only its trigger waits and its capture let
+  // the Stop button through.
+  const BusyCursor Busy(true);
   if (Lu_UP) {
     Lu_UP->UsbRelease();
     Lu_UP->CheckUsbLink();

@@ -51,6 +51,7 @@ class ScriptedUi final : public BlockingUi {
   struct Shown {
     QString Title, Text;
     Icon Kind;
+    bool UnderBusyCursor = false;
   };
   QList<Shown> Messages;
   QStringList FileAnswers;  // taken in order by OpenFileName/SaveFileName; empty = cancel
@@ -60,7 +61,7 @@ class ScriptedUi final : public BlockingUi {
   bool DesktopOpens = true;     // what OpenWithDesktop answers
 
   void Message(QWidget*, const QString& Title, const QString& Text, Icon Kind) override {
-    Messages.push_back({Title, Text, Kind});
+    Messages.push_back({Title, Text, Kind, BusyDepth > 0});
   }
   bool Ask(QWidget*, const QString& Title, const QString& Text) override {
     Messages.push_back({Title, Text, Icon::Question});

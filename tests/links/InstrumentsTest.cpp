@@ -57,7 +57,12 @@ class InstrumentsTest : public ::testing::Test {
 
   VirtualClock clock;
   SimInstruments lab;
-  PumpedClock pumped{clock, [this] { lab.Pump(); }};
+  // Every turn of a wait; the ones without the busy cursor are counted.
+  PumpedClock pumped{clock, [this] {
+                       lab.Pump();
+                       if (ui.BusyDepth == 0) ++idleTurns;
+                     }};
+  int idleTurns = 0;
   QTemporaryDir dir;
   LinkHooks savedHooks;
   ScriptedUi ui;
@@ -323,13 +328,20 @@ TEST_F(InstrumentsTest, SelectRefusesAnInstrumentThatDoesNotAnswerAsExpected) {
     c.Sim->SetMode(c.Mode);
     ui.Messages.clear();
     const int64_t t0 = Start();
+    idleTurns = 0;
+    const int busyBefore = ui.BusyShown;
     EXPECT_FALSE(SelectInstrument(c.Which, c.Port));
     EXPECT_GE(SinceMs(t0), c.MinMs);
     EXPECT_LE(SinceMs(t0), c.MaxMs);
+    // The busy cursor for the whole wait, gone before the message asks for a click.
+    EXPECT_EQ(ui.BusyShown, busyBefore + 1);
+    EXPECT_EQ(idleTurns, 0);
+    EXPECT_EQ(ui.BusyDepth, 0);
     EXPECT_EQ(status[1], c.Failure);
     ASSERT_EQ(ui.Messages.size(), 1);
     EXPECT_EQ(ui.Messages[0].Text, c.Dialog);
     EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Plain);
+    EXPECT_FALSE(ui.Messages[0].UnderBusyCursor);
     const DevcRS232& record = InstrumentPort(c.Which);
     EXPECT_FALSE(record.Opened);
     EXPECT_EQ(record.Handle, -1);  // closed, and no stale descriptor number kept

@@ -134,7 +134,12 @@ class SweepRunTest : public SimTest {
   QString File(const char* Name) { return dir.filePath(QString::fromLatin1(Name)); }
 
   SimInstruments lab;
-  PumpedClock pumped{clock, [this] { lab.Pump(); }};
+  // Every turn of a wait; the ones without the busy cursor are counted.
+  PumpedClock pumped{clock, [this] {
+                       lab.Pump();
+                       if (ui.BusyDepth == 0) ++idleTurns;
+                     }};
+  int idleTurns = 0;
   QTemporaryDir dir;
   ComPort fluke, power, chamber;
   ScriptedUi ui;
@@ -256,7 +261,12 @@ TEST_F(SweepRunTest, OneStepDrivesSupplyCalibratorAndChipInOrder) {
   TESTINI(*TMP);
   ASSERT_EQ(TMP->StepCount, 1);
   ASSERT_EQ(TMP->RegCount, 2);
+  idleTurns = 0;
   TTESTCOM(*TMP);
+  // The busy cursor for the whole of the step's waits.
+  EXPECT_EQ(idleTurns, 0);
+  EXPECT_EQ(ui.BusyShown, 1);
+  EXPECT_EQ(ui.BusyDepth, 0);
 
   // The supply answers no setting: each command goes out twice.
   EXPECT_EQ(lab.PowerSupply.Requests(),
