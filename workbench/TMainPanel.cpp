@@ -341,6 +341,9 @@ void TMainPanel::closeEvent(QCloseEvent* Event) {
   }
   SaveWindowGeometry();
   Event->accept();
+  // The program ends with its main window, whatever other window a geometry file brought
+  // back as showing (the hidden command-layer form, the keypad).
+  QCoreApplication::quit();
 }
 
 void TMainPanel::showEvent(QShowEvent* Event) {

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -21,8 +22,10 @@
 #include "measurement/TWeightCAL.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/LongOperation.h"
+#include "workbench/RestoreWin.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
+#include "workbench/TLuPopSelHex.h"
 #include "workbench/TLu_RAM.h"
 #include "workbench/TLu_Reg2.h"
 #include "workbench/TOPForm.h"
@@ -228,20 +231,35 @@ TEST_F(ProgramTest, TheReleaseFrameIsSentAtExitOnlyForAConnectedDevice) {
 using ProgramRunTest = SimTest;
 
 TEST_F(ProgramRunTest, ClosingTheMainWindowEndsTheProgram) {
-  ScriptedUi ui;
-  SetUi(&ui);
-  QTemporaryDir dir;
-  bool shown = false;
-  QTimer::singleShot(0, [&shown] {
-    shown = MainPanel && MainPanel->isVisible();
-    if (MainPanel) MainPanel->close();
-  });
-  QTimer guard;  // a program that does not end fails the test instead of hanging it
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  guard.start(5000);
-  EXPECT_EQ(RunProgram(dir.path() + "/"), 0);
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(MainPanel, nullptr);
-  SetUi(nullptr);
+  // Also when the geometry file brings back the hidden command-layer form ("Coredesk") and
+  // the keypad as showing: the program ends with its main window.
+  for (const bool restoredShowing : {false, true}) {
+    SCOPED_TRACE(restoredShowing);
+    ScriptedUi ui;
+    SetUi(&ui);
+    QTemporaryDir dir;
+    if (restoredShowing) {
+      const Node up{10, 10, 200, 100, WinNormal, 1, QStringLiteral("Lu_UP")};
+      const Node keypad{10, 300, 116, 185, WinNormal, 1, QStringLiteral("LuPopSelHex")};
+      QFile wst(dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".wst"));
+      ASSERT_TRUE(wst.open(QIODevice::WriteOnly));
+      wst.write(FormatGeometryFile({&up, &keypad}));
+    }
+    bool shown = false, restored = false;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+      shown = MainPanel && MainPanel->isVisible();
+      restored = Lu_UP && Lu_UP->isVisible() && LuPopSelHex && LuPopSelHex->isVisible();
+      if (MainPanel) MainPanel->close();
+    });
+    QTimer guard;  // a program that does not end fails the test instead of hanging it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    EXPECT_EQ(RunProgram(dir.path() + "/"), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(restored, restoredShowing);
+    EXPECT_EQ(MainPanel, nullptr);
+    SetUi(nullptr);
+  }
 }
