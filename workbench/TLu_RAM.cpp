@@ -31,6 +31,7 @@
 #include "workbench/RamFile.h"
 #include "workbench/RamViewModel.h"
 #include "workbench/TLuPopSelHex.h"
+#include "workbench/TMainPanel.h"
 
 TLu_RAM* Lu_RAM = nullptr;
 
@@ -450,9 +451,11 @@ void TLu_RAM::showEvent(QShowEvent* Event) {
   RAMDataUpdate(true);
 }
 
+// Top 40, 20 pixels from the right edge of the screen.
+QPoint TLu_RAM::DesignedPlace(QSize Frame, QSize Screen) const { return {Screen.width() - Frame.width() - 20, 40}; }
+
 void TLu_RAM::WatchFrame() {
-  QMdiSubWindow* Sub = nullptr;
-  for (QWidget* W = parentWidget(); W && !Sub; W = W->parentWidget()) Sub = qobject_cast<QMdiSubWindow*>(W);
+  QMdiSubWindow* Sub = MdiFrameOf(this);
   if (!Sub || Sub == frame_) return;
   frame_ = Sub;
   connect(Sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates Old, Qt::WindowStates New) {

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "workbench/RamView.h"
+#include "workbench/TMainPanel.h"
 
 class QAction;
 class QFrame;
@@ -21,11 +22,13 @@ class QTableView;
 class QTimer;
 class RamViewModel;
 
-class TLu_RAM : public QWidget {
+class TLu_RAM : public QWidget, public PlacesItself {
   Q_OBJECT
  public:
   explicit TLu_RAM(QWidget* Parent = nullptr);
   ~TLu_RAM() override;
+
+  QPoint DesignedPlace(QSize Frame, QSize Screen) const override;
 
   // Repaints from the RAM image; Initial marks nothing as changed.
   void RAMDataUpdate(bool Initial);

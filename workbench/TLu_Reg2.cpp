@@ -273,10 +273,12 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, RegGridModel* Model, QMenu* Hel
 }
 
 void TLu_Reg2::FormCreate() {
-  if (const QScreen* S = QGuiApplication::primaryScreen()) {
-    const QRect G = S->geometry();
-    move(G.width() - width() - 20, G.height() - height() - 40);
-  }
+  if (const QScreen* S = QGuiApplication::primaryScreen()) move(DesignedPlace(size(), S->geometry().size()));
+}
+
+// 20 pixels from the right edge of the screen, 40 from its bottom.
+QPoint TLu_Reg2::DesignedPlace(QSize Frame, QSize Screen) const {
+  return {Screen.width() - Frame.width() - 20, Screen.height() - Frame.height() - 40};
 }
 
 QTableView* TLu_Reg2::GridOf(RegGridKind Kind) const {

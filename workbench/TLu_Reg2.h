@@ -15,11 +15,14 @@
 
 #include "workbench/RegView.h"
 #include "workbench/RegViewWidgets.h"
+#include "workbench/TMainPanel.h"
 
-class TLu_Reg2 : public QWidget {
+class TLu_Reg2 : public QWidget, public PlacesItself {
   Q_OBJECT
  public:
   explicit TLu_Reg2(QWidget* Parent = nullptr);
+
+  QPoint DesignedPlace(QSize Frame, QSize Screen) const override;
 
   // Repaints panels, register values, change marks and grids from the RAM image;
   // Initial marks no core panel as changed.

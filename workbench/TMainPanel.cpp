@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -50,6 +52,12 @@ TMainPanel* MainPanel = nullptr;
 QList<QPointer<QWidget>>& AppForms() {
   static QList<QPointer<QWidget>> forms;
   return forms;
+}
+
+QMdiSubWindow* MdiFrameOf(const QWidget* Form) {
+  for (QWidget* W = Form ? Form->parentWidget() : nullptr; W; W = W->parentWidget())
+    if (auto* Sub = qobject_cast<QMdiSubWindow*>(W)) return Sub;
+  return nullptr;
 }
 
 namespace {
@@ -237,9 +245,14 @@ void TMainPanel::RegisterChild(QWidget* Form, int Slot) {
   // The frame takes the child's designed size plus its own border and title.
   const QMargins frame = sub->contentsMargins();
   sub->resize(designed + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
-  // New MDI children cascade, one title bar apart.
-  const int placed = static_cast<int>(MdiArea->subWindowList().size()) - 1;
-  sub->move(placed * frame.top(), placed * frame.top());
+  // New MDI children cascade, one title bar apart, unless the child puts itself somewhere.
+  const QScreen* screen = MdiArea->screen() ? MdiArea->screen() : QGuiApplication::primaryScreen();
+  if (const auto* own = dynamic_cast<const PlacesItself*>(Form); own && screen) {
+    sub->move(own->DesignedPlace(sub->size(), screen->geometry().size()));
+  } else {
+    const int placed = static_cast<int>(MdiArea->subWindowList().size()) - 1;
+    sub->move(placed * frame.top(), placed * frame.top());
+  }
   sub->show();
   Form->show();
 }

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
@@ -119,6 +121,18 @@ class TMainPanel : public QMainWindow {
 };
 
 extern TMainPanel* MainPanel;
+
+// A child that puts itself somewhere at its creation instead of where new MDI children
+// cascade: its frame's top-left corner, in the main window's client coordinates, for a
+// frame of size Frame on a screen of size Screen.
+class PlacesItself {
+ public:
+  virtual ~PlacesItself() = default;
+  virtual QPoint DesignedPlace(QSize Frame, QSize Screen) const = 0;
+};
+
+// The MDI frame that holds Form; none while it is a normal window.
+QMdiSubWindow* MdiFrameOf(const QWidget* Form);
 
 // The application's forms in creation order (the program block fills it).
 QList<QPointer<QWidget>>& AppForms();

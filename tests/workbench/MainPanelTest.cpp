@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <stdexcept>
 
@@ -100,6 +101,20 @@ TEST_F(ProgramTest, ShowChildKeepsBoundsAndContentsAcrossHideAndShow) {
   EXPECT_EQ(MainPanel->MdiArea->activeSubWindow(), Frame(1));
   EXPECT_EQ(Frame(1)->geometry(), moved);
   EXPECT_TRUE(Shown(3));
+}
+
+TEST_F(ProgramTest, RamAndRegisterViewsOpenWhereTheirFormsPutThem) {
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  MainPanel->ShowChild(Lu_Reg2, 2, true);
+  const QSize Screen = MainPanel->screen()->geometry().size();
+  EXPECT_EQ(Frame(1)->pos(), QPoint(Screen.width() - Frame(1)->width() - 20, 40));
+  EXPECT_EQ(Frame(2)->pos(),
+            QPoint(Screen.width() - Frame(2)->width() - 20, Screen.height() - Frame(2)->height() - 40));
+  // Moved by the user, a view comes back where it was left.
+  Frame(1)->move(5, 6);
+  Frame(1)->close();
+  MainPanel->ShowChild(Lu_RAM, 1, true);
+  EXPECT_EQ(Frame(1)->pos(), QPoint(5, 6));
 }
 
 TEST_F(ProgramTest, StatusPanelWidthsStayAsCreatedWhenTheWindowIsResized) {
