@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMap>
+#include <QMdiSubWindow>
 
 #include "links/TLu_UP.h"
 #include "links/TOption.h"
@@ -77,7 +78,9 @@ void Walk(QAccessibleInterface* I, QStringList& Faults) {
     if (!C || C->state().invisible) continue;
     if (IsButton(C->role()) && ++ButtonNames[C->text(QAccessible::Name)] == 2)
       Faults << QStringLiteral("sibling buttons share the name: ") + Where(C);
-    if (auto* CW = qobject_cast<QWidget*>(C->object()); CW && !CW->isWindow()) Shown << CW;
+    // Windows overlap and come to the front when asked; a control under another is lost.
+    if (auto* CW = qobject_cast<QWidget*>(C->object()); CW && !CW->isWindow() && !qobject_cast<QMdiSubWindow*>(CW))
+      Shown << CW;
   }
   for (QWidget* Under : Shown)
     for (QWidget* Over : Shown)
