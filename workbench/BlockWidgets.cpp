@@ -90,14 +90,14 @@ TBlockPanel::TBlockPanel(const QString& Name, const QString& Caption, QWidget* P
 }
 
 void TBlockPanel::SetLook(PanelLook Look) {
-  const bool Styled = !styleSheet().isEmpty();
-  if (Styled && Look == look_) return;  // a style sheet costs; the refresh chain runs per write
-  look_ = Look;
   {
-    // A click toggles the check itself; the field's value decides it.
+    // A click toggles the check itself; the field's value decides it, even when the write
+    // did not reach the chip and the look stays.
     const QSignalBlocker Block(this);
     setChecked(Look == PanelLook::On);
   }
+  if (!styleSheet().isEmpty() && Look == look_) return;  // a style sheet costs; refreshes repeat
+  look_ = Look;
   setStyleSheet(PanelLookStyle(Look, "QPushButton", border_));
 }
 

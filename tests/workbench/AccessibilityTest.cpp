@@ -17,6 +17,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "tests/workbench/ProgramFixture.h"
+#include "workbench/BlockWidgets.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLuPopSelHex.h"
@@ -55,7 +56,8 @@ QString Where(const QAccessibleInterface* I) {
 }
 
 // The faults of one tree: unnamed controls, sibling buttons sharing a name, labels whose
-// name is not what they show, lists named by their value, and widgets reported as
+// name is not what they show, lists named by their value, one-bit panels whose state is not
+// what they show, and widgets reported as
 // showing while a later sibling covers them whole.
 void Walk(QAccessibleInterface* I, QStringList& Faults) {
   if (!I || I->state().invisible) return;
@@ -69,6 +71,8 @@ void Walk(QAccessibleInterface* I, QStringList& Faults) {
   if (I->role() == QAccessible::ComboBox && !I->text(QAccessible::Value).isEmpty() &&
       Name == I->text(QAccessible::Value))
     Faults << QStringLiteral("list named by its value: ") + Where(I);
+  if (auto* P = qobject_cast<TBlockPanel*>(W); P && I->state().checked != (P->Look() == PanelLook::On))
+    Faults << QStringLiteral("one-bit panel reads other than it shows: ") + Where(I);
   if (I->role() == QAccessible::Table) return;  // its cells are the model's texts
 
   QMap<QString, int> ButtonNames;
