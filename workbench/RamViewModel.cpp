@@ -81,6 +81,7 @@ void RamViewModel::SetTexts(const std::array<QString, RamCellsPerBank>& Texts) {
 }
 
 void RamViewModel::ShowBank(uint8_t Bank) {
+  if (RamRowHeader(Bank, 1) == rowHeaders_[0]) return;  // every refresh asks; headers change with the bank
   for (int R = 1; R <= 16; ++R) rowHeaders_[static_cast<size_t>(R - 1)] = RamRowHeader(Bank, R);
   emit headerDataChanged(Qt::Vertical, 0, 15);
 }
