@@ -53,10 +53,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldRule,
 
 TEST(RamImage, OutOfRangeReadsZeroAndWritesNothing) {
   ResetLinkState();
+  // The fields on either side of the image in the record: a stray index lands in them,
+  // where the address sanitizer cannot see it.
+  Board.TempNoiseFree = 1.5;
+  Board.Interface = LinkBridge;
   EXPECT_EQ(GetImageByte(-1), 0);
   EXPECT_EQ(GetImageByte(1024), 0);
   SetImageByte(1024, 0x55);
   SetImageByte(-1, 0x55);
+  EXPECT_EQ(Board.Interface, LinkBridge);
+  EXPECT_EQ(Board.TempNoiseFree, 1.5);
+  EXPECT_EQ(GetImageByte(1024), 0);
+  EXPECT_EQ(GetImageByte(-1), 0);
   for (int a = 0; a < 1024; ++a) ASSERT_EQ(GetImageByte(a), 0) << a;
   SetImageByte(1023, 0x55);
   EXPECT_EQ(GetImageByte(1023), 0x55);

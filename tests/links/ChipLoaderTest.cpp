@@ -102,6 +102,10 @@ TEST_F(ChipLoad, BitRegistersMarkTheirImplementedBits) {
   EXPECT_EQ(r->Bits[1].Name, "B6");
   EXPECT_EQ(RegBitCount, (std::array<uint16_t, 4>{1, 0, 1, 0}));
   EXPECT_EQ(Chip.PageShown, (std::array<bool, 4>{true, false, true, false}));
+
+  // 7E reads the same from either end; a register lacking bit 7 only does not.
+  ASSERT_TRUE(Load("#REGBIT\n7 top - b6 b5 b4 b3 b2 b1 b0\n"));
+  EXPECT_EQ(RamMask[7], 0x7F);
 }
 
 TEST_F(ChipLoad, ByteGridRowsAndMasks) {
@@ -141,9 +145,11 @@ TEST_F(ChipLoad, DescriptionSections) {
                    ";b7\n;b6\n;b5\n;b4\n;b3\n;b2\n;b1\n;b0 Last\n;tenth\n"
                    "#REGBYTESTR\n8\n;first\n;Second Text\n77\n;still B1\n9\n\n x\n;for B2\n"));
   const TCRREGBit* bit = RegBitList->Get(0);
+  ASSERT_NE(bit, nullptr);
   EXPECT_EQ(bit->Desc, "Status Reg");
   EXPECT_EQ(bit->Bits[0].Desc, "b7");
   EXPECT_EQ(bit->Bits[7].Desc, "b0 Last");
+  ASSERT_EQ(RegByteList->Count(), 2);
   EXPECT_EQ(RegByteList->Get(0)->Desc, "still B1");  // 77 names no register
   EXPECT_EQ(RegByteList->Get(1)->Desc, "for B2");    // lines without a comment are ignored
 
@@ -267,6 +273,26 @@ TEST_F(ChipLoad, AddressesStayInsideTheImage) {
   EXPECT_EQ(Chip.SByteReg.Rows, 0);
 }
 
+TEST_F(ChipLoad, ABankAloneMarksItsRangeFromFirstToLast) {
+  struct {
+    const char* Text;
+    int Lo, Last;  // the last address marked
+  } cases[] = {
+      {"#RAMBANK2\n200H 2FFH\n", 0x200, 0x2FF},
+      {"#RAMBANK4\n3F0H 0FFFFH\n", 0x3F0, 0x3FF},  // cut at the end of the image
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ASSERT_TRUE(Load(c.Text));
+    EXPECT_EQ(RamMask[c.Lo - 1], 0);
+    EXPECT_EQ(RamMask[c.Lo], 0xFF);
+    EXPECT_EQ(RamMask[c.Last], 0xFF);
+    if (c.Last + 1 < RamImageSize) {
+      EXPECT_EQ(RamMask[c.Last + 1], 0);
+    }
+  }
+}
+
 TEST_F(ChipLoad, FullListCountsOnlyWhatIsStored) {
   QByteArray text = "#REGBYTE\n";
   for (int i = 0; i < 513; ++i) text += QByteArray::number(i) + " R FFH\n";
@@ -299,6 +325,19 @@ TEST_F(ChipLoad, ViewStateIsCheckedAfterTheLoad) {
   RegPage = 9;
   RamBank = 7;
   ASSERT_TRUE(Load(""));
+  EXPECT_EQ(RegPage, 0);
+  EXPECT_EQ(RamBank, 0);
+
+  // The edges: the last page and bank stay when the description has them; one beyond does not.
+  const char* lastOnes = "#RAMBANK4\n300H 3FFH\n#REGBIT3\n3 R a b c d e f g h\n";
+  RegPage = 3;
+  RamBank = 4;
+  ASSERT_TRUE(Load(lastOnes));
+  EXPECT_EQ(RegPage, 3);
+  EXPECT_EQ(RamBank, 4);
+  RegPage = 4;
+  RamBank = 5;
+  ASSERT_TRUE(Load(lastOnes));
   EXPECT_EQ(RegPage, 0);
   EXPECT_EQ(RamBank, 0);
 }
@@ -342,8 +381,9 @@ TEST(SampleIncludeFiles, BridgeAndSpecialChips) {
   EXPECT_EQ(AdcDCSET.Addr, 2);
   EXPECT_EQ(AdcADCOL.Addr, 0x12);
   EXPECT_EQ(PgaGain[7], 128);
-  EXPECT_EQ(RegBitList->Count(), 3);
+  ASSERT_EQ(RegBitList->Count(), 3);
   EXPECT_EQ(RegBitList->Get(2)->Bits[7].Desc, "REFOS: 1.5V reference");
+  ASSERT_NE(RegWordList->Get(0), nullptr);
   EXPECT_EQ(RegWordList->Get(0)->Desc, "Bridge register 1 (16 bits)");
   // Masks are written with a leading digit; "FFH" alone would not be a number.
   EXPECT_EQ(RamMask[0x10], 0xFF);

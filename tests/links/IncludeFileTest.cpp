@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"\"quoted \" text; more", {}, "\"QUOTED \" TEXT; MORE"},
         TokenCase{"X \"a;b", {"X"}, "\"A;B"},
         TokenCase{"", {}, ""},
+        TokenCase{"`az{ z", {"`AZ{", "Z"}, ""},  // the ends of a..z and their neighbours
         TokenCase{"中文 abc", {"中文", "ABC"}, ""}));  // only a..z change case
 
 TEST(Tokenizer, KeepsTheFirst160CharactersAnd29Words) {

@@ -242,6 +242,7 @@ TEST_F(CaptureTest, NoScaleChosenNeverDividesByZero) {
   W->CatchACDCOM("1.2");
   EXPECT_EQ(W->Grid().CellText(0), QString::number(RawOf(13)));
   W->ChartFun(W->FCount);
+  ASSERT_FALSE(W->Chart().Series1()->data()->isEmpty());
   EXPECT_EQ(W->Chart().Series1()->data()->at(0)->value, RawOf(13));
   W->CMAVR->setCurrentIndex(1);
   W->CMAVRChange();

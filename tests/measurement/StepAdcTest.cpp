@@ -99,6 +99,8 @@ TEST_F(StepAdcTest, AFileReadsIntoTheWindowAndIsWrittenBackUnchanged) {
   // Grid: samples + 1 columns, loops + 1 rows, header row and column numbered from 1.
   ASSERT_EQ(w->SGDS->columnCount(), 9);
   ASSERT_EQ(w->SGDS->rowCount(), 33);
+  ASSERT_NE(w->SGDS->item(0, 8), nullptr);
+  ASSERT_NE(w->SGDS->item(32, 0), nullptr);
   EXPECT_EQ(w->SGDS->item(0, 8)->text(), "8");
   EXPECT_EQ(w->SGDS->item(32, 0)->text(), "32");
   EXPECT_EQ(w->SGDS->item(1, 1), nullptr);

@@ -404,7 +404,8 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
     if (++Turn != 20) return;
     Off = true;
     for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"})
-      Off = Off && !MainPanel->findChild<QAction*>(Name)->isEnabled();
+      if (const QAction* A = MainPanel->findChild<QAction*>(Name)) Off = Off && !A->isEnabled();
+      else Off = false;
     Gauge = MainPanel->Gauge1->isVisible();
     MainPanel->close();
   });
@@ -423,6 +424,7 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
   // An entry the chip description hides reads as off whatever its state.
   for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"}) {
     const QAction* A = MainPanel->findChild<QAction*>(Name);
+    ASSERT_NE(A, nullptr) << Name;
     EXPECT_TRUE(A->isEnabled() || !A->isVisible()) << Name;
   }
   EXPECT_FALSE(MainPanel->Gauge1->isVisible());

@@ -20,7 +20,7 @@
 
 namespace {
 
-QAction* Entry(const char* Name) { return MainPanel->findChild<QAction*>(QString::fromLatin1(Name)); }
+QAction* Entry(const char* Name) { return ChildOf<QAction>(MainPanel, QString::fromLatin1(Name)); }
 
 QStringList Captions(const QList<QAction*>& Actions) {
   QStringList out;

@@ -65,7 +65,7 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   const auto SavedImage = Board.RamImage;
 
   ui.FileAnswers = {Path("snap")};  // the default extension is added
-  form->findChild<QAction*>("SaveRam")->trigger();
+  ChildOf<QAction>(form.get(), "SaveRam")->trigger();
   ASSERT_TRUE(QFile::exists(Path("snap.ram")));
 
   // A value line that is not hex loads as 0; a cell where nothing exists loads as 0.
@@ -80,7 +80,7 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   form->Marks = RamMarks{};
   refreshes = 0;
   ui.FileAnswers = {Path("snap.ram")};
-  form->findChild<QAction*>("LoadRam")->trigger();
+  ChildOf<QAction>(form.get(), "LoadRam")->trigger();
 
   EXPECT_TRUE(bus.Written().empty());  // nothing went to the chip
   EXPECT_EQ(refreshes, 512);           // every view followed address by address
@@ -124,12 +124,15 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
     EXPECT_TRUE(form->Marks.MarkFlags[5]);
     EXPECT_EQ(refreshes, 0);
   }
-  // Spacing in the flag and colour lines is tolerated.
+  // Spacing in the flag and colour lines is tolerated; a flag is set by 1 alone.
   QByteArray Spaced = QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n0\r\n"), 10, "1   1\r\n  77 \r\n");
+  Spaced.replace(Spaced.indexOf(" 0 0\r\n"), 6, " 2 -1\r\n");  // address 0
   RamFileData Data;
   ASSERT_TRUE(ParseRamFile(Spaced, Data, Error)) << Error.toStdString();
   EXPECT_TRUE(Data.MarkFlags[511] && Data.HintFlags[511]);
   EXPECT_EQ(Data.MarkColours[511], 77);
+  EXPECT_FALSE(Data.MarkFlags[0]);
+  EXPECT_FALSE(Data.HintFlags[0]);
 }
 
 TEST_F(RamFileTest, OverwriteQuestionAndFailedSaveLeaveTheFileAlone) {
@@ -181,7 +184,7 @@ TEST_F(RamFileTest, ExportCellsPlaceValuesAndHexTexts) {
 }
 
 TEST_F(RamFileTest, ExcelExportWritesASheetAndOpensIt) {
-  form->findChild<QAction*>("Excel1")->trigger();
+  ChildOf<QAction>(form.get(), "Excel1")->trigger();
   ASSERT_EQ(ui.Opened.size(), 1);
   EXPECT_TRUE(ui.Messages.isEmpty());
   const QByteArray Xlsx = ReadAll(ui.Opened[0]);
