@@ -279,8 +279,9 @@ TEST_F(UsbLinkTest, UnpluggedHidBoardGivesWayToADriverBoardProbedWithBulkRequest
   EXPECT_EQ(bus.OpenHandles(), 1) << "the dead HID handle was not closed";
 }
 
-// A transfer that fails after the claim: a failed transfer closes the device; one refused
-// before the bus leaves it as it was.
+// Transfers that fail after the claim. A failed transfer, or one refused for its report
+// length, closes the device; identifying a record that is not connected sends nothing and
+// closes nothing.
 struct FailedTransferCase {
   const char* Name;
   bool Hid;
