@@ -173,6 +173,23 @@ TEST_F(ChipLoad, BlockFieldsAndEnabledControls) {
   EXPECT_EQ(Chip.Enabled, (std::set<QString>{"INX00", "INX01", "TXINX"}));
 }
 
+// A shift past bit 7 is loaded as written; the field then has no bits in its byte.
+TEST_F(ChipLoad, FieldShiftedPastItsByteIsLoadedAndReadsNothing) {
+  ASSERT_TRUE(Load("#ADC0S\n00H CH 1 40\n00H TS 1 9\n00H SDOH 1 300\n"));
+  SetImageByte(0, 0xFF);
+  const struct {
+    TRegField* Field;
+    uint8_t Shift;
+  } cases[] = {{&AdcCH, 40}, {&AdcTS, 9}, {&AdcSDOH, 44}};  // 300 keeps its low 8 bits
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.Field->Width, 1);
+    EXPECT_EQ(c.Field->Shift, c.Shift);
+    EXPECT_EQ(c.Field->Defined, 1);
+    EXPECT_EQ(c.Field->Read(), 0);
+  }
+  EXPECT_TRUE(Chip.Enabled.count("PVINP1"));  // its width still enables its controls
+}
+
 TEST_F(ChipLoad, PositionSelectorsAndComparatorCaptions) {
   ASSERT_TRUE(Load("#OP0S\n20H OP0N 3 1 a b c d e\n21H VDDAX 2 0 LEVEL1234 2V 3V\n"
                    "#CMP0S\n23H CPIH 2 0 PT10 - VREF --\n24H PTMX PT1mode 1 5\n22H CPOIF 1 1\n"));
@@ -237,6 +254,32 @@ TEST_F(ChipLoad, MissingFilesAndBadIndexesLoadNothing) {
     EXPECT_EQ(RamMask[0x200], 0);
     EXPECT_EQ(RamBankRange[2].Hi, 0x2FF);  // the resets after the file check did not run
     EXPECT_TRUE(Chip.BankShown[2]);
+  }
+}
+
+// The chip index names line index + 1 of the chip list, also below a line that ends the
+// options window's list.
+TEST_F(ChipLoad, TheIndexReadsItsLineWhateverTheListShowed) {
+  Write("A.INC", "#PRODUCT\nCHIPA\n");
+  Write("B.INC", "#PRODUCT\nCHIPB\n");
+  const struct {
+    const char* List;
+    int Index;
+    const char* Product;  // nullptr: nothing loads
+  } cases[] = {
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\n\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\nAB short\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 1, nullptr},
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.List) + " #" + std::to_string(c.Index));
+    Write("LuSel.INC", c.List);
+    ProductName.clear();
+    EXPECT_EQ(ReadChipList(Dir()).size(), 1);
+    EXPECT_EQ(LoadChipDescription(Dir(), c.Index), c.Product != nullptr);
+    EXPECT_EQ(ProductName, c.Product ? QString(c.Product) : QString());
   }
 }
 

@@ -240,9 +240,11 @@ TEST_F(ReadRamTest, SpecialReadStoresEveryBlockButBytes26And27ThenRefreshes) {
 
 TEST_F(ReadRamTest, SpecialReadStopsAtTheFirstFailedBlockWithoutRefresh) {
   Board.Interface = LinkSpecial;
+  MainPanel->SetStatusText(0, "USB On Line");
   // Each block read is one write and one read: the third block's read is transfer 6.
   bus.BoardAt(0).FailTransfer(6);
   MainPanel->Menu_ReadRAM->trigger();
+  EXPECT_EQ(MainPanel->StatusText(0), "USB not Connect !!!");  // at once, not at the next check
 
   EXPECT_EQ(BlocksRead().size(), 3u);
   for (int a = 0; a < 64; ++a) {
