@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "links/LinkHooks.h"
@@ -288,4 +289,26 @@ TEST_F(ReadRamTest, BridgeReadStoresOnlyTheRegistersThatWereReadAndAlwaysRefresh
     EXPECT_EQ(GetImageByte(3), 0xEE);
     EXPECT_EQ(refreshes, 1);
   }
+}
+
+// A ComPorts.cfg line the program cannot use is shown once, when a port is chosen, and its
+// port opens nothing.
+class ComMapProgramTest : public ProgramTest {
+ protected:
+  void PrepareFolder() override {
+    QFile f(dir.filePath("ComPorts.cfg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# lab\nCOM5 ttyUSB0\n");
+  }
+};
+
+TEST_F(ComMapProgramTest, AnUnusableLineIsShownOnceAndItsPortOpensNothing) {
+  Option->FlukeCOM->setCurrentIndex(4);
+  for (int click = 0; click < 2; ++click) Option->FlukeSelect->click();
+  ASSERT_EQ(ui.Messages.size(), 1);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Warning);
+  EXPECT_EQ(ui.Messages[0].Text, dir.filePath("ComPorts.cfg") +
+                                     ", line 2: \"COM5 ttyUSB0\" is not used: the device must be an "
+                                     "absolute path, such as /dev/ttyUSB0.");
+  EXPECT_EQ(MainPanel->StatusText(1), "Fluke Uart  not  found");
 }
