@@ -5,11 +5,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "links/Board.h"
 #include "links/ChipLoader.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
+#include "links/IncludeFile.h"
 #include "links/RegFields.h"
 #include "links/RegLists.h"
 #include "tests/common/TestSupport.h"
@@ -179,6 +184,23 @@ TEST_F(ChipLoad, BlockFieldsAndEnabledControls) {
   EXPECT_EQ(Chip.Enabled, (std::set<QString>{"INX00", "INX01", "TXINX"}));
 }
 
+// A shift past bit 7 is loaded as written; the field then has no bits in its byte.
+TEST_F(ChipLoad, FieldShiftedPastItsByteIsLoadedAndReadsNothing) {
+  ASSERT_TRUE(Load("#ADC0S\n00H CH 1 40\n00H TS 1 9\n00H SDOH 1 300\n"));
+  SetImageByte(0, 0xFF);
+  const struct {
+    TRegField* Field;
+    uint8_t Shift;
+  } cases[] = {{&AdcCH, 40}, {&AdcTS, 9}, {&AdcSDOH, 44}};  // 300 keeps its low 8 bits
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.Field->Width, 1);
+    EXPECT_EQ(c.Field->Shift, c.Shift);
+    EXPECT_EQ(c.Field->Defined, 1);
+    EXPECT_EQ(c.Field->Read(), 0);
+  }
+  EXPECT_TRUE(Chip.Enabled.count("PVINP1"));  // its width still enables its controls
+}
+
 TEST_F(ChipLoad, PositionSelectorsAndComparatorCaptions) {
   ASSERT_TRUE(Load("#OP0S\n20H OP0N 3 1 a b c d e\n21H VDDAX 2 0 LEVEL1234 2V 3V\n"
                    "#CMP0S\n23H CPIH 2 0 PT10 - VREF --\n24H PTMX PT1mode 1 5\n22H CPOIF 1 1\n"));
@@ -243,6 +265,32 @@ TEST_F(ChipLoad, MissingFilesAndBadIndexesLoadNothing) {
     EXPECT_EQ(RamMask[0x200], 0);
     EXPECT_EQ(RamBankRange[2].Hi, 0x2FF);  // the resets after the file check did not run
     EXPECT_TRUE(Chip.BankShown[2]);
+  }
+}
+
+// The chip index names line index + 1 of the chip list, also below a line that ends the
+// options window's list.
+TEST_F(ChipLoad, TheIndexReadsItsLineWhateverTheListShowed) {
+  Write("A.INC", "#PRODUCT\nCHIPA\n");
+  Write("B.INC", "#PRODUCT\nCHIPB\n");
+  const struct {
+    const char* List;
+    int Index;
+    const char* Product;  // nullptr: nothing loads
+  } cases[] = {
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\n\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\nAB short\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 1, nullptr},
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.List) + " #" + std::to_string(c.Index));
+    Write("LuSel.INC", c.List);
+    ProductName.clear();
+    EXPECT_EQ(ReadChipList(Dir()).size(), 1);
+    EXPECT_EQ(LoadChipDescription(Dir(), c.Index), c.Product != nullptr);
+    EXPECT_EQ(ProductName, c.Product ? QString(c.Product) : QString());
   }
 }
 
@@ -399,6 +447,88 @@ TEST(SampleIncludeFiles, BridgeAndSpecialChips) {
   EXPECT_EQ(Chip.CPIL.Caption[5], "Float");
   EXPECT_EQ(RamMask[0x0A], 0xFF);
   EXPECT_EQ(RamMask[0x13], 0xFF);
+  ResetChipState();
+}
+
+// The shipped descriptions together use every keyword and give every field of the three
+// block windows, every register page, both register grids and every RAM bank. Each field
+// lies inside its byte, on bits its register implements, without sharing a bit with another
+// field of its block; a VDDA level name leaves the label its own " V".
+TEST(SampleIncludeFiles, TogetherTheyDescribeEveryWindow) {
+  const QString dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../INCLUDE") + "/";
+  struct NamedField {
+    const char* Block;
+    const char* Key;
+    TRegField* Field;
+  };
+#define LU_NAMED_ADC(K) NamedField{"ADC", #K, &Adc##K},
+#define LU_NAMED_OP(K) NamedField{"OP", #K, &Op##K},
+#define LU_NAMED_CMP(K) NamedField{"CMP", #K, &Cmp##K},
+  const std::vector<NamedField> fields{LU_ADC_FIELDS(LU_NAMED_ADC) LU_OP_FIELDS(LU_NAMED_OP)
+                                           LU_CMP_FIELDS(LU_NAMED_CMP)};
+#undef LU_NAMED_ADC
+#undef LU_NAMED_OP
+#undef LU_NAMED_CMP
+
+  std::set<uint16_t> keywords;
+  std::set<std::string> described;
+  std::array<bool, 4> pages{};
+  std::array<bool, 5> banks{};
+  bool byteGrid = false, wordGrid = false, op0p = false, op0n = false, cpih = false, cpil = false;
+  QStringList captions;
+
+  QStringList list;
+  ASSERT_TRUE(ReadIncludeLines(dir + "LuSel.INC", list));
+  const QStringList chips = ReadChipList(dir);
+  ASSERT_EQ(chips.size(), list.size());  // every line of the shipped list is a chip
+  for (int i = 0; i < chips.size(); ++i) {
+    SCOPED_TRACE(chips[i].toStdString());
+    IncLineRec chipLine;
+    StoreIncLine(chipLine, list[i]);
+    QStringList lines;
+    ASSERT_TRUE(ReadIncludeLines(FindIncludeFile(dir, chipLine.Word(1)), lines));
+    for (const QString& line : lines) {
+      IncLineRec r;
+      StoreIncLine(r, line);
+      if (IsPseudo(r.Word(1)) != KwNone) keywords.insert(IsPseudo(r.Word(1)));
+    }
+
+    ResetChipState();
+    ASSERT_TRUE(LoadChipDescription(dir, i));
+    std::map<std::pair<std::string, uint16_t>, uint8_t> used;  // (block, address) -> bits taken
+    for (const NamedField& f : fields) {
+      if (f.Field->Defined != 1) continue;
+      const std::string name = std::string(f.Block) + ":" + f.Key;
+      described.insert(name);
+      if (f.Field->Width == 0) continue;  // the result bytes: an address only
+      SCOPED_TRACE(name);
+      EXPECT_LE(f.Field->Shift + f.Field->Width, 8);
+      const uint8_t mask = f.Field->Mask();
+      EXPECT_EQ(RamMask[f.Field->Addr] & mask, mask) << "bits the register does not implement";
+      uint8_t& taken = used[{f.Block, f.Field->Addr}];
+      EXPECT_EQ(taken & mask, 0) << "bits another field of the block has";
+      taken |= mask;
+    }
+    for (const auto* names : {&OpVddaNames, &CmpVddaNames})
+      for (const QString& n : *names) EXPECT_FALSE(n.endsWith(u'V')) << n.toStdString();
+    for (int p = 0; p < 4; ++p) pages[p] = pages[p] || RegBitCount[p] > 0;
+    for (int b = 0; b < 5; ++b) banks[b] = banks[b] || Chip.BankShown[b];
+    byteGrid = byteGrid || RegByteCount > 0;
+    wordGrid = wordGrid || RegWordCount > 0;
+    op0p = op0p || Chip.OP0P.Loaded;
+    op0n = op0n || Chip.OP0N.Loaded;
+    cpih = cpih || Chip.CPIH.Loaded;
+    cpil = cpil || Chip.CPIL.Loaded;
+    captions << Chip.PpmxCaption << Chip.PtcxCaption << Chip.PdaxCaption;
+  }
+  for (uint16_t k = KwProduct; k <= KwRegisterTest; ++k) EXPECT_TRUE(keywords.count(k)) << "keyword " << k;
+  for (const NamedField& f : fields)
+    EXPECT_TRUE(described.count(std::string(f.Block) + ":" + f.Key)) << f.Block << ":" << f.Key;
+  EXPECT_EQ(pages, (std::array<bool, 4>{true, true, true, true}));
+  EXPECT_EQ(banks, (std::array<bool, 5>{true, true, true, true, true}));
+  EXPECT_TRUE(byteGrid && wordGrid && op0p && op0n && cpih && cpil);
+  captions.removeAll(QString());
+  EXPECT_EQ(captions.size(), 3);
   ResetChipState();
 }
 
