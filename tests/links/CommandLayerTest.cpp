@@ -471,7 +471,7 @@ TEST_F(CommandLayer, AFailedTransferShowsTheLostLinkAtOnce) {
   uint8_t st = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (!Board.Usb.Connected) ASSERT_TRUE(UsbConnect(Board.Usb, st));
+    if (!Board.Usb.Connected) { ASSERT_TRUE(UsbConnect(Board.Usb, st)); }
     status.clear();
     b.FailTransfer(2);
     c.Run(*lu);

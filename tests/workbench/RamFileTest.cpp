@@ -88,7 +88,7 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   EXPECT_EQ(GetImageByte(0x20), 0);
   EXPECT_EQ(GetImageByte(600), 0x55);
   for (int a = 3; a < 512; ++a)
-    if (a != 0x20) ASSERT_EQ(GetImageByte(a), SavedImage[a]) << a;
+    if (a != 0x20) { ASSERT_EQ(GetImageByte(a), SavedImage[a]) << a; }
   EXPECT_EQ(form->Marks.MarkFlags, Saved.MarkFlags);
   EXPECT_EQ(form->Marks.MarkColours, Saved.MarkColours);
   EXPECT_EQ(form->Marks.HintFlags, Saved.HintFlags);
