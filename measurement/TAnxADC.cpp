@@ -322,8 +322,9 @@ void TAnxADC::BeginMeasurement(const QString& VrefText) {
 void TAnxADC::ShowCaptureEnd() {
   running_.reset();
   grid_->Flush();
-  // The last live redraw came before the last samples.
-  if (Chart1->isVisible()) ChartFun(FCount);
+  // The last live redraw came before the last samples. With the chart in front (the window
+  // may be hidden: the chart then repaints when shown) it draws this capture whole.
+  if (MemoryF->isHidden()) ChartFun(FCount);
 }
 
 void TAnxADC::FinishMeasurement(bool Ok) {

@@ -106,7 +106,7 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void SetMenusEnabled(bool On);
   void ClearPanels();
   void WaitForCapture();
-  // What every capture's end shows: the grid, and the chart when it is on screen.
+  // What every capture's end shows: the grid, and the chart when it is the view in front.
   void ShowCaptureEnd();
 
   // CaptureSink.
