@@ -2,28 +2,11 @@
 
 
 #include <QSaveFile>
-#include <charconv>
 
 #include "links/Board.h"
 #include "platform/Cp950.h"
 #include "measurement/EnobGridModel.h"
-
-namespace {
-
-
-void AppendFixed(QByteArray& Out, double V) {
-  char Buf[64];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, 2);
-  Out.append(Buf, static_cast<int>(R.ptr - Buf));
-}
-
-void AppendInt(QByteArray& Out, int64_t V) {
-  char Buf[24];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-  Out.append(Buf, static_cast<int>(R.ptr - Buf));
-}
-
-}  // namespace
+#include "measurement/FixedText.h"
 
 QByteArray EnobCsvHeader() {
   static const QByteArray Header = ToCp950(

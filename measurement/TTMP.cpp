@@ -25,6 +25,7 @@
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "platform/Ui.h"
+#include "workbench/TMainPanel.h"
 
 TTMP* TMP = nullptr;
 
@@ -306,6 +307,25 @@ void TTMP::FlukeSTBYClick() {
   ComTxBuf.fill(0);
   const int len = ComReadLine(FlukePort);
   CallHook(Hooks().StatusText, 2, ComTxText(len));
+}
+
+void TTMP::LockRunTables(bool Locked) {
+  TMPCNTSET->setEnabled(!Locked);
+  EModenum->setEnabled(!Locked);
+  for (QTableWidget* G : {TMPGrid, RegChg, FLUKE ? FLUKE->FlukeGd : nullptr, FPower ? FPower->PowerGd : nullptr}) {
+    if (!G) continue;
+    // The grid keeps its scrolling and selection; only its editors stay shut.
+    const char* Kept = "unlockedEditTriggers";
+    const QVariant Triggers = G->property(Kept);
+    if (Locked && !Triggers.isValid()) {
+      G->setProperty(Kept, int(G->editTriggers()));
+      G->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    } else if (!Locked && Triggers.isValid()) {
+      G->setEditTriggers(QAbstractItemView::EditTriggers(Triggers.toInt()));
+      G->setProperty(Kept, QVariant());
+    }
+  }
+  if (MainPanel) MainPanel->SetStepTableCommandsEnabled(!Locked);
 }
 
 void TTMP::ChangeRegStep(int32_t Addr, int32_t Value) {

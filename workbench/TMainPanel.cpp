@@ -401,6 +401,11 @@ void TMainPanel::DownLoadFluke1Click() { DownloadFlukeTable(); }
 void TMainPanel::DownloadReg1Click() { DownloadRegTables(); }
 void TMainPanel::DownloadPower1Click() { DownloadPowerTable(); }
 
+void TMainPanel::SetStepTableCommandsEnabled(bool On) {
+  for (QAction* A : {DownLoadFluke1, DownloadReg1, DownloadPower1, SaveReg1})
+    if (A) A->setEnabled(On);
+}
+
 void TMainPanel::SMenu_OptionClick() {
   if (!Option) return;
   Option->move(pos() + QPoint(40, 40));
