@@ -10,6 +10,7 @@
 #include "links/Board.h"
 #include "measurement/EnobCsv.h"
 #include "measurement/EnobGridModel.h"
+#include "platform/TextFile.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The .ram snapshot file and the spreadsheet export of the RAM view.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "links/Board.h"
@@ -180,22 +182,40 @@ TEST_F(RamFileTest, ExportCellsPlaceValuesAndHexTexts) {
   }
 }
 
-TEST_F(RamFileTest, ExcelExportWritesASheetAndOpensIt) {
+TEST_F(RamFileTest, ExcelExportLeavesOnlyTheSheetItNames) {
+  // The exports go to the temporary folder: one of the test's own.
+  QTemporaryDir Tmp;
+  const QByteArray SavedTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(Tmp.path()));
+  const auto Files = [&Tmp] { return QDir(Tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); };
+
   form->findChild<QAction*>("Excel1")->trigger();
   ASSERT_EQ(ui.Opened.size(), 1);
   EXPECT_TRUE(ui.Messages.isEmpty());
   const QByteArray Xlsx = ReadAll(ui.Opened[0]);
   EXPECT_TRUE(Xlsx.startsWith("PK"));
   EXPECT_TRUE(Xlsx.contains("xl/worksheets/sheet1.xml"));
-  QFile::remove(ui.Opened[0]);
+  EXPECT_EQ(Files(), QStringList{QFileInfo(ui.Opened[0]).fileName()});
 
-  // No program for it: an error, and the file is kept for the engineer.
+  // No program for it: the engineer is told where the sheet is, as information.
   ui.DesktopOpens = false;
   form->Excel1Click();
   ASSERT_EQ(ui.Messages.size(), 1);
-  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Information);
+  EXPECT_TRUE(ui.Messages[0].Text.contains(QDir::toNativeSeparators(ui.Opened[1])));
   EXPECT_TRUE(QFile::exists(ui.Opened[1]));
-  QFile::remove(ui.Opened[1]);
+  EXPECT_EQ(Files().size(), 2);
+
+  // A sheet that cannot be written leaves nothing behind (a file where the folder should be).
+  WriteAll(Path("not-a-folder"), "x");
+  qputenv("TMPDIR", QFile::encodeName(Path("not-a-folder")));
+  ui.Messages.clear();
+  form->Excel1Click();
+  ASSERT_EQ(ui.Messages.size(), 1);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+  EXPECT_EQ(Files().size(), 2);
+  qputenv("TMPDIR", SavedTmp);
+  if (SavedTmp.isNull()) qunsetenv("TMPDIR");
 
   QString Error;
   EXPECT_FALSE(WriteXlsxSheet(Path("no/such/folder/x.xlsx"), "USER Data", {}, Error));
