@@ -110,6 +110,7 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
       {"colour not a number", QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n0\r\n"), 10, " 0 0\r\nblue\r\n")},
       {"one flag", QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n"), 6, " 1\r\n")},
       {"truncated", Good.left(Good.size() - 8)},
+      {"the last two lines missing", Good.left(Good.lastIndexOf(" 0 0\r\n") + 6)},
       {"empty", QByteArray()},
   };
   for (const Case& c : cases) {
@@ -126,6 +127,17 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
     EXPECT_TRUE(form->Marks.MarkFlags[5]);
     EXPECT_EQ(refreshes, 0);
   }
+  EXPECT_TRUE(ui.Messages[0].Text.contains("The file is empty")) << ui.Messages[0].Text.toStdString();
+
+  // Read as a RAM file: the last, empty hint line trimmed by an editor; other line ends;
+  // an end-of-file mark.
+  const QByteArray Trimmed = Good.left(Good.size() - 2);
+  ASSERT_TRUE(Trimmed.endsWith("\r\n") && !Trimmed.endsWith("\r\n\r\n"));
+  for (const QByteArray& Bytes : {Trimmed, Trimmed.left(Trimmed.size() - 2), QByteArray(Good).replace("\r\n", "\r"),
+                                  Good + "\x1A" + "junk\r\n"}) {
+    RamFileData Data;
+    EXPECT_TRUE(ParseRamFile(Bytes, Data, Error)) << Error.toStdString();
+  }
   // Spacing in the flag and colour lines is tolerated.
   QByteArray Spaced = QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n0\r\n"), 10, "1   1\r\n  77 \r\n");
   RamFileData Data;
@@ -139,7 +151,11 @@ TEST_F(RamFileTest, OverwriteQuestionAndFailedSaveLeaveTheFileAlone) {
   ui.FileAnswers = {Path("old.ram")};
   ui.AskAnswers = {false};
   form->SaveRamClick();
+  // One question, the program's own, as a warning: the dialog asks none.
+  EXPECT_EQ(ui.DialogAsksOverwrite, QList<bool>{false});
+  ASSERT_EQ(ui.Messages.size(), 1);
   EXPECT_EQ(ui.Messages.back().Text, "File " + Path("old.ram") + " exist! Overwrite?");
+  EXPECT_EQ(ui.Messages.back().Kind, BlockingUi::Icon::Warning);
   EXPECT_EQ(ReadAll(Path("old.ram")), "old");
 
   ui.Messages.clear();
