@@ -140,9 +140,10 @@ TEST_F(StepTablesTest, SavingSkipsStepsThatAreNotNonZeroHex) {
 
 TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
   // A step without a leading decimal number: the calibrator skips it, the power supply
-  // takes every line, even one without a step or shorter than the step field.
-  WriteAll(File(FlukeTableFile), Lines({"   AOUT A", "0000ZERO", "x1y2REST", "  7"}));
-  WriteAll(File(PowerTableFile), Lines({"   AOUT A", "    NO STEP", "1"}));
+  // takes every line, even one without a step or shorter than the step field. Lone CR
+  // line ends; nothing after the end-of-file mark.
+  WriteAll(File(FlukeTableFile), Lines({"   AOUT A", "0000ZERO", "x1y2REST", "  7"}).replace("\r\n", "\r"));
+  WriteAll(File(PowerTableFile), Lines({"   AOUT A", "    NO STEP", "1"}) + "\x1A" + "   9AFTER\r\n");
   SetCell(FLUKE->FlukeGd, 2, 4, QStringLiteral("old"));
   DownloadFlukeTable();
   DownloadPowerTable();
@@ -157,6 +158,7 @@ TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
   EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "");
   EXPECT_EQ(Cell(FPower->PowerGd, 2, 2), "NO STEP");
   EXPECT_EQ(Cell(FPower->PowerGd, 1, 3), "1");
+  EXPECT_EQ(Cell(FPower->PowerGd, 2, 4), "");
 
   // A missing file leaves the list cleared and reports nothing.
   QFile::remove(File(FlukeTableFile));
