@@ -1,8 +1,5 @@
 #include "measurement/EnobCsv.h"
 
-
-#include <QSaveFile>
-
 #include "links/Board.h"
 #include "platform/Cp950.h"
 #include "measurement/EnobGridModel.h"
@@ -41,22 +38,4 @@ QByteArray BuildEnobCsv(const EnobGridModel& Grid, int32_t Count, const STND& Re
   }
   Out.append("\r\n");
   return Out;
-}
-
-bool WriteFileWhole(const QString& Path, const QByteArray& Bytes, QString& Error) {
-  QSaveFile File(Path);
-  if (!File.open(QIODevice::WriteOnly)) {
-    Error = File.errorString();
-    return false;
-  }
-  if (File.write(Bytes) != Bytes.size()) {
-    Error = File.errorString();
-    File.cancelWriting();
-    return false;
-  }
-  if (!File.commit()) {
-    Error = File.errorString();
-    return false;
-  }
-  return true;
 }

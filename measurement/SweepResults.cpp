@@ -1,8 +1,6 @@
 #include "measurement/SweepResults.h"
 
 
-#include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "links/Board.h"
@@ -148,38 +146,17 @@ QByteArray BuildFullFile(const FullFileData& D, const STND& R) {
   return Out;
 }
 
-namespace {
-
-bool TryWrite(const QString& Path, const QByteArray& Bytes, QString& Error) {
-  QSaveFile File(Path);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size()) {
-    Error = File.errorString();
-    File.cancelWriting();
-    return false;
-  }
-  if (!File.commit()) {
-    Error = File.errorString();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void WriteResultFile(const QString& Path, const QByteArray& Bytes) {
-  QString Error;
-  if (!TryWrite(Path, Bytes, Error)) throw InOutError(Path + QStringLiteral(": ") + Error);
+  const SaveResult R = SaveWhole(Path, Bytes);
+  if (!R.Ok) throw InOutError(Path + QStringLiteral(": ") + R.Reason);
 }
 
 QString WriteResultFileOr(const QString& Path, const QString& Fallback, const QByteArray& Bytes) {
-  // Opened in place first: a file another program holds (or a folder in its way) sends
-  // the results to the fallback name and the run goes on.
-  QFile Probe(Path);
-  QString Error;
-  if (Probe.open(QIODevice::ReadWrite)) {
-    Probe.close();
-    if (TryWrite(Path, Bytes, Error)) return Path;
-  }
+  // A file that cannot be opened for writing (another program's, or a folder in its way)
+  // sends the results to the fallback name and the run goes on; nothing is left at Path.
+  const SaveResult R = SaveWhole(Path, Bytes);
+  if (R.Ok) return Path;
+  if (R.Opened) throw InOutError(Path + QStringLiteral(": ") + R.Reason);
   WriteResultFile(Fallback, Bytes);
   return Fallback;
 }

@@ -25,6 +25,7 @@
 #include "measurement/NoiseStats.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/Clock.h"
+#include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "workbench/LongOperation.h"
 #include "workbench/TADCForm.h"

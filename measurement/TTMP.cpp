@@ -116,6 +116,9 @@ void TTMP::BuildControls() {
   // Step table.
   EModenum = NewEdit(this, "EModenum", QStringLiteral("輸入最大測試模式數量"), QStringLiteral("1000"));
   RegChg = NewStepGrid(this, "RegChg", QStringLiteral("Register steps"), 5, 5, 0, 1, 50);
+  for (int c = 1; c <= RegStepColumns; ++c) StepDelegate(RegChg)->SetFieldWidth(c, RegFieldWidth);
+  StepDelegate(RegChg)->SetFieldWidth(DelayColumn, ColumnFieldWidth);
+  StepDelegate(RegChg)->SetFieldWidth(AcmColumn, ColumnFieldWidth);
   auto* stepFields = new QGridLayout;
   AddField(stepFields, 0, this, QStringLiteral("輸入最大測試模式數量"), EModenum);
   stepFields->setColumnStretch(3, 1);

@@ -355,7 +355,8 @@ void TMainPanel::RestoreWindowGeometry() {
 }
 
 void TMainPanel::SaveWindowGeometry() {
-  if (RestoreWin1) RestoreWin1->MainFormClose(true);
+  if (!RestoreWin1) return;
+  SaveReported([this](const QString&) { RestoreWin1->MainFormClose(true); }, RestoreWin1->FileName());
 }
 
 void TMainPanel::ApplyChipModel() {

@@ -82,6 +82,9 @@ TEST_F(ChipLoad, NumbersCarryOverFromTheLastNumberRead) {
       {"#GAININDEX\n0 3\n", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 3, 3, 3})); }},
       {"#GAININDEX\nX\n", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 1, 1, 1})); }},
       {"#GAININDEX\n100H\n", [] { EXPECT_EQ(AdGain[0], 1); }},  // never a zero gain
+      // Lone CR line ends, and the end-of-file mark that ends the file (no data line).
+      {"#GAININDEX\r1 2 4 8\r\x1A", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 2, 4, 8})); }},
+      {"#GAININDEX\r\n1 2 4 8\r\n\x1A\r\n", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 2, 4, 8})); }},
       {"#REG0\n10H 0F\n", [] { EXPECT_EQ(Reg0Hi, 0x10); }},
       {"#SBMADDR\n200\n#REG1\nX Y\n", [] { EXPECT_EQ(Reg1Lo, 115); EXPECT_EQ(Reg1Hi, 115); }},
       {"#STACK\n2\n#REG1\nQ\n", [] { EXPECT_EQ(Reg1Lo, 4); }},

@@ -12,6 +12,7 @@
 #include "measurement/EnobGridModel.h"
 #include "measurement/FixedText.h"
 #include "measurement/SweepResults.h"
+#include "platform/TextFile.h"
 
 namespace {
 

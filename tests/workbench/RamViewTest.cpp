@@ -188,6 +188,7 @@ TEST_F(RamViewTest, MarksStayByAddressAndResetAllAsks) {
   ui.AskAnswers = {false};
   ChildOf<QAction>(form.get(), "RstAllMark")->trigger();
   EXPECT_EQ(ui.Messages.back().Text, "Are you sure to reset all mark?");
+  EXPECT_EQ(ui.Messages.back().Kind, BlockingUi::Icon::Warning);
   EXPECT_TRUE(form->Marks.MarkFlags[0x01] && form->Marks.MarkFlags[0x200]);
   ui.AskAnswers = {true};
   form->RstAllMarkClick();

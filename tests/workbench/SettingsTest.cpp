@@ -171,19 +171,39 @@ class SettingsProgramTest : public SimTest {
 };
 
 TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
+  const QByteArray Undecodable("\xE5\x8F\x83\xE8\x80\x83");  // no code page 950 text
+  const struct {
+    const char* Name;
+    QByteArray Stored, Written;
+  } Cases[] = {
+      {"as written", Golden, Golden},
+      {"line 23 in bytes that are no text", QByteArray(Golden).replace("2.048", Undecodable),
+       QByteArray(Golden).replace("2.048", Undecodable)},
+      {"lone CR line ends, then Ctrl-Z", QByteArray(Golden).replace("\r\n", "\r") + "\x1A" + "junk\r\n", Golden},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteAll(Cfg(), C.Stored);
+    Start();
+    EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
+    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
+    EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
+    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
+    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
+    EXPECT_EQ(ScaleDivisor, 1 << 6);
+    EXPECT_EQ(SamplePoints, 1024);
+    Close();
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_EQ(ReadAll(Cfg()), C.Written);
+    DestroyForms();
+  }
+  // Once the engineer changes the text, the new text is written.
   WriteAll(Cfg(), Golden);
   Start();
   EXPECT_EQ(AnxADC->EREFV->text(), "2.048");
-  EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
-  EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
-  EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
-  EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
-  EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
-  EXPECT_EQ(ScaleDivisor, 1 << 6);
-  EXPECT_EQ(SamplePoints, 1024);
+  AnxADC->EREFV->setText("2.5");
   Close();
-  EXPECT_TRUE(ui.Messages.isEmpty());
-  EXPECT_EQ(ReadAll(Cfg()), Golden);
+  EXPECT_EQ(ReadAll(Cfg()), QByteArray(Golden).replace("2.048", "2.5"));
 }
 
 TEST_F(SettingsProgramTest, AMissingFileIsWrittenFirstThenRead) {
