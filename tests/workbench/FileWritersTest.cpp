@@ -261,7 +261,7 @@ TEST_F(FileWritersTest, EveryWriterKeepsTheOldFileAndReportsTheSystemsReason) {
       } else {
         EXPECT_TRUE(WholeZip(ReadAll(Written)));
       }
-      if (FallsBack) EXPECT_EQ(ReadAll(D + W.File), Old);
+      if (FallsBack) { EXPECT_EQ(ReadAll(D + W.File), Old); }
     }
   }
   AppDir = SavedDir;
