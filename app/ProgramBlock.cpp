@@ -86,6 +86,10 @@ void WireHooks() {
 void CreateForms(const QString& AppDir) {
   ::AppDir = AppDir;
   ComPort::SetAppDir(AppDir);  // ComPorts.cfg lives beside the program
+  // A line of it that cannot be used is shown to the person choosing a port, once.
+  ComPort::SetProblemReporter([](const QString& Text) {
+    TheUi().Message(MainPanel, QStringLiteral("ComPorts.cfg"), Text, BlockingUi::Icon::Warning);
+  });
   AppForms().clear();
   // The main window first: its creation sets the folder and the board record that the
   // others rely on. The rest in their fixed order.
@@ -142,6 +146,7 @@ void DestroyForms() {
   Destroy(Lu_BASE);
   Destroy(MainPanel);
   AppForms().clear();
+  ComPort::SetProblemReporter(nullptr);
 }
 
 int RunProgram(const QString& AppDir) {

@@ -25,20 +25,15 @@ static void BM_ChartRebuildAndReplot65536(benchmark::State& State) {
 }
 BENCHMARK(BM_ChartRebuildAndReplot65536)->Unit(benchmark::kMillisecond);
 
-// A live redraw late in a capture: 260 ms worth of new samples onto 60,000 drawn ones.
-static void BM_ChartLiveAppend(benchmark::State& State) {
+// A live redraw late in a capture: the whole series rebuilt, the repaint left to the throttle.
+static void BM_ChartLiveRedraw(benchmark::State& State) {
   FillNoise();
   EnobChart Chart;
   Chart.resize(1127, 448);
   Chart.show();
-  for (auto _ : State) {
-    State.PauseTiming();
-    Chart.Draw(60000, 1800, AdcRaw.data(), 256, false);
-    State.ResumeTiming();
-    Chart.Draw(MaxSamples, 2048, AdcRaw.data(), 256, true);
-  }
+  for (auto _ : State) Chart.Draw(MaxSamples, 2048, AdcRaw.data(), 256, true);
 }
-BENCHMARK(BM_ChartLiveAppend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartLiveRedraw)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -12,6 +12,7 @@
 #include "measurement/EnobCsv.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/NoiseStats.h"
+#include "platform/TextFile.h"
 
 namespace {
 

@@ -16,22 +16,22 @@ void SetImageByte(int32_t Addr, uint8_t Value, int32_t) {
 }
 
 uint8_t TRegField::Mask() const {
-  if (Width == 0) return 0;
+  // Computed in 8 bits: a field that starts past bit 7 has no bits in its byte.
+  if (Width == 0 || Shift >= 8) return 0;
   const unsigned ones = Width >= 8 ? 0xFFu : ((1u << Width) - 1u);
   return static_cast<uint8_t>((ones << Shift) & 0xFFu);
 }
 
 uint8_t TRegField::Read() {
-  if (Width == 0) {
-    Value = 0;
-    return 0;
-  }
-  Value = static_cast<uint8_t>((GetImageByte(Addr) & Mask()) >> (Shift & 7));
+  const uint8_t mask = Mask();
+  Value = mask == 0 ? 0 : static_cast<uint8_t>((GetImageByte(Addr) & mask) >> Shift);
   return Value;
 }
 
 uint8_t TRegField::ComposeByte() const {
-  return static_cast<uint8_t>((GetImageByte(Addr) & ~Mask()) | ((Value << (Shift & 7)) & 0xFF));
+  const uint8_t mask = Mask();
+  if (mask == 0) return GetImageByte(Addr);
+  return static_cast<uint8_t>((GetImageByte(Addr) & ~mask) | ((Value << Shift) & 0xFF));
 }
 
 namespace {
@@ -42,6 +42,6 @@ void SetRegisterWriter(RegisterWriter Writer) { writer = Writer; }
 
 void WriteField(TRegField& Field, uint8_t Value) {
   Field.Value = Value;
-  if (Field.Width == 0 || writer == nullptr) return;
+  if (Field.Mask() == 0 || writer == nullptr) return;
   writer(Field.Addr, Field.ComposeByte());
 }

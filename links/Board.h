@@ -93,16 +93,17 @@ struct TRegField {
   uint8_t Value = 0;
   uint8_t Defined = 0;
 
-  // The field's bits within its byte (width 8 gives FF).
+  // The field's bits within its byte (width 8 gives FF); 0 for width 0 or a shift past bit 7.
   uint8_t Mask() const;
-  // Reads the field from the image into Value and returns it; a width of 0 reads 0.
+  // Reads the field from the image into Value and returns it; a field without bits reads 0.
   uint8_t Read();
   // The byte that writing Value would give, from the image byte at Addr.
   uint8_t ComposeByte() const;
 };
 
 // Writes Value into the field: read-modify-write of its image byte through the
-// register writer in force. A field of width 0 is never written.
+// register writer in force. A field without bits in its byte (width 0, shift 8 or more) is
+// never written.
 void WriteField(TRegField& Field, uint8_t Value);
 
 // Where a field write goes: the command layer's WriteRegister (installed at start-up).

@@ -448,12 +448,14 @@ bool LoadChipDescription(const QString& Dir, int ChipIndex) {
   AdGain.fill(1);
   RamMask.fill(0);
 
-  std::vector<IncLineRec> Chips;
-  if (!ReadChipLines(Dir, Chips)) return false;
-  // The index comes from the settings file: outside the chip list there is no description.
-  if (ChipIndex < 0 || ChipIndex >= static_cast<int>(Chips.size())) return false;
-  const QString Path = FindIncludeFile(Dir, Chips[static_cast<size_t>(ChipIndex)].Word(1));
+  // Line ChipIndex + 1 of the chip list, whatever the options window's list stopped at;
+  // a line beyond the end is empty and names no file.
+  const QString ListPath = FindIncludeFile(Dir, QStringLiteral("LuSel.INC"));
   QStringList Lines;
+  if (ListPath.isEmpty() || !ReadIncludeLines(ListPath, Lines) || ChipIndex < 0) return false;
+  IncLineRec Chosen;
+  StoreIncLine(Chosen, ChipIndex < Lines.size() ? Lines[ChipIndex] : QString());
+  const QString Path = FindIncludeFile(Dir, Chosen.Word(1));
   if (Path.isEmpty() || !ReadIncludeLines(Path, Lines)) return false;
 
   Chip.DescriptionRead = true;

@@ -21,9 +21,10 @@ QStringList ReadChipList(const QString& Dir);
 // The file in Dir whose upper-cased name equals Name upper-cased; empty when none.
 QString FindIncludeFile(const QString& Dir, const QString& Name);
 
-// Loads the description of chip ChipIndex (line ChipIndex + 1 of LuSel.INC). False when
-// the chip list or the description file is missing, or the index is negative or beyond
-// the chip list; True when the description was read to its end.
+// Loads the description of chip ChipIndex: the file named by line ChipIndex + 1 of LuSel.INC,
+// also past the line where the chip list stops. False when the chip list or the description
+// file is missing (a negative index, or a line that is blank or beyond the end of the file,
+// names none); True when the description was read to its end.
 bool LoadChipDescription(const QString& Dir, int ChipIndex);
 
 // The same with IncludeDir and Board.ChipIndex: what TOption::GetSELUP returns.

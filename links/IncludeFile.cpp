@@ -1,12 +1,10 @@
 #include "links/IncludeFile.h"
 
 #include <QFile>
-#include <iconv.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <vector>
+
+#include "platform/TextFile.h"
 
 QString IncLineRec::Word(int N) const { return GetTokenText(*this, N + 3); }
 
@@ -85,12 +83,7 @@ bool ReadIncludeLines(const QString& Path, QStringList& Lines) {
   Lines.clear();
   QFile F(Path);
   if (!F.open(QIODevice::ReadOnly)) return false;
-  const QString Text = DecodeCp950(F.readAll());
-  F.close();
-  if (Text.isEmpty()) return true;
-  Lines = Text.split(u'\n');
-  if (Lines.last().isEmpty()) Lines.removeLast();  // the newline of the last line
-  for (QString& L : Lines)
-    if (L.endsWith(u'\r')) L.chop(1);
+  // Code page 950 uses no line-end or Ctrl-Z byte inside a character: split first.
+  for (const QByteArray& Line : SplitLines(F.readAll())) Lines.append(DecodeCp950(Line));
   return true;
 }

@@ -42,6 +42,6 @@ enum IncKeyword : uint16_t {
 };
 uint16_t IsPseudo(const QString& Text);
 
-// Reads a whole include file decoded from code page 950, split at CR LF or LF.
-// False when it cannot be opened.
+// Reads a whole include file decoded from code page 950, split into lines as every text
+// file is (CR LF, LF or CR; nothing after a Ctrl-Z). False when it cannot be opened.
 bool ReadIncludeLines(const QString& Path, QStringList& Lines);

@@ -45,12 +45,18 @@ OwnedPorts& Owned() {
 
 void Status(const QString& Text) { CallHook(Hooks().StatusText, 1, Text); }
 
+// The port is still ours: one whose device went away mid-exchange has been closed, and the
+// check ends there rather than waiting out the steps that follow.
+bool Held(const DevcRS232& Port) { return ComPort::FromHandle(Port.Handle) != nullptr; }
+
 // The calibrator echoes the command it was sent: "*OPT" comes back first.
 bool CalibratorAnswers(const DevcRS232& Port) {
   ComDiscardInput(Port);
   ComWriteText(Port, QStringLiteral("*OPT"));
   ComWriteText(Port, QStringLiteral("\r"));
-  ComWaitMs(500);
+  if (!Held(Port)) return false;
+  ComWaitOnPort(Port, 500);
+  if (!Held(Port)) return false;
   ComTxBuf.fill(0);
   const int n = ComReadLine(Port);
   return n >= 1 && ComTxText(n).startsWith(QLatin1String("*OPT"));
@@ -64,17 +70,20 @@ bool PowerSupplyAnswers(const DevcRS232& Port, ComPort& Com) {
   static constexpr uint8_t Remote[] = {'S', 'Y', 'S', 'T', ':', 'R', 'E', 'M', '\r', '\n'};
   ComWriteBytes(Port, Remote, sizeof Remote);
   QString ignored;
-  ComQuery(Port, QStringLiteral("VOLT 0.0"), ignored);
-  ComQuery(Port, QStringLiteral("CURR 0.0"), ignored);
-  ComQuery(Port, QStringLiteral("OUTP OFF"), ignored);
+  for (const char* setting : {"VOLT 0.0", "CURR 0.0", "OUTP OFF"}) {
+    ComQuery(Port, QString::fromLatin1(setting), ignored);
+    if (!Held(Port)) return false;
+  }
   QString ident;
   const bool ok = ComQuery(Port, QStringLiteral("*IDN?"), ident);
   return ok && ident.startsWith(QLatin1String("HEWLETT-PACKARD"));
 }
 
+// Any answer that begins with STX and has "OK" at bytes 7 and 8 identifies the chamber, also
+// one without the word asked for (STX "01RSD,OK" CR LF).
 bool ChamberAnswers() {
-  return ChamberReadWords(ChamberRegIdent, 1) && ComRxBuf[0] == Stx && ComRxBuf[7] == 'O' &&
-         ComRxBuf[8] == 'K';
+  ChamberReadWords(ChamberRegIdent, 1);
+  return ComBytesRead >= 9 && ComRxBuf[0] == Stx && ComRxBuf[7] == 'O' && ComRxBuf[8] == 'K';
 }
 
 }  // namespace
@@ -92,34 +101,35 @@ bool SelectInstrument(Instrument Which, const QString& PortName, QWidget* Parent
   const auto index = static_cast<size_t>(Which);
   const InstrumentTexts& text = Texts[index];
   DevcRS232& record = InstrumentPort(Which);
-  if (record.Opened) {
+  // An identified port whose adapter was pulled since is let go here and opened afresh.
+  if (record.Opened && !ComPortVanished(record)) {
     Status(QString::fromUtf8(text.AlreadySet));
     return true;
   }
   record.PortName = PortName;
   auto port = std::make_unique<ComPort>();
-  ComSettings kept;
+  if (!port->Open(PortName)) {
+    record.Opened = false;
+    record.Handle = ComPort::InvalidHandle;
+    Status(QString::fromUtf8(text.NotFound));
+    return false;
+  }
+  record.Handle = port->Handle();
+
+  // The copy is of the settings from before any change of ours, raw mode included.
+  const ComSettings kept = port->SettingsAtOpen();
+  port->GetSettings(ComDcb);
+  ComDcb.BaudRate = 9600;
+  ComDcb.ByteSize = 8;
+  ComDcb.Parity = 0;
+  ComDcb.StopBits = text.StopBits;
+  port->SetSettings(ComDcb);
+  if (Which == Instrument::Fluke) port->GetSettings(ComDcb);
+
   bool ok = false;
   {
-    // The exchange blocks the window for up to 5.5 s.
+    // The exchange blocks the window for up to 5.5 s; the message below comes after it.
     const BusyCursor busy;
-    if (!port->Open(PortName)) {
-      record.Opened = false;
-      record.Handle = ComPort::InvalidHandle;
-      Status(QString::fromUtf8(text.NotFound));
-      return false;
-    }
-    record.Handle = port->Handle();
-
-    port->GetSettings(ComDcb);
-    kept = ComDcb;
-    ComDcb.BaudRate = 9600;
-    ComDcb.ByteSize = 8;
-    ComDcb.Parity = 0;
-    ComDcb.StopBits = text.StopBits;
-    port->SetSettings(ComDcb);
-    if (Which == Instrument::Fluke) port->GetSettings(ComDcb);
-
     switch (Which) {
       case Instrument::Fluke: ok = CalibratorAnswers(record); break;
       case Instrument::Power: ok = PowerSupplyAnswers(record, *port); break;

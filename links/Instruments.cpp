@@ -33,13 +33,34 @@ bool Passed(int64_t StartUs, int Ms) {
   return TheClock().NowUs() - StartUs > static_cast<int64_t>(Ms) * 1000;
 }
 
+// A port whose device went away (adapter unplugged: a hang-up or an I/O error) is closed at
+// once and every instrument record that held it is let go, so that the next selection opens
+// it afresh. True when it did.
+bool DropIfVanished(intptr_t Handle) {
+  ComPort* port = ComPort::FromHandle(Handle);
+  if (!port || !port->Lost()) return false;
+  port->Close();
+  for (DevcRS232* record : {&FlukePort, &PowerPort, &ChamberPort})
+    if (record->Handle == Handle) {
+      record->Handle = ComPort::InvalidHandle;
+      record->Opened = false;
+    }
+  return true;
+}
+
+// A port that was open when an exchange began (Handle) and has gone since: the exchange
+// ends at once instead of waiting out its time-out.
+bool Gone(intptr_t Handle) { return Handle != ComPort::InvalidHandle && !ComPort::FromHandle(Handle); }
+
 // Reads what the last status query found waiting, at most one read's worth, into Buf.
 int ReadWaiting(const DevcRS232& Port, TComBuf& Buf) {
   ComBytesRead = 0;
-  ComPort* port = ComPort::FromHandle(Port.Handle);
+  const intptr_t handle = Port.Handle;
+  ComPort* port = ComPort::FromHandle(handle);
   if (!port || ComStat.InQue == 0) return 0;
   const int want = static_cast<int>(std::min<uint32_t>(ComStat.InQue, ComReadMax));
   const int n = port->Read(Buf.data(), want, 0);
+  if (n < 0) DropIfVanished(handle);
   ComBytesRead = n > 0 ? static_cast<uint32_t>(n) : 0;
   return static_cast<int>(ComBytesRead);
 }
@@ -68,9 +89,12 @@ void PutChamberHead(const char* Command, uint8_t Count, uint16_t Addr) {
 // Polls the chamber's port status until AtLeast bytes wait or the time-out passed. True
 // when the last status query succeeded (a failed query is repeated once at once).
 bool PollChamber(uint32_t AtLeast) {
+  const intptr_t handle = ChamberPort.Handle;
   const int64_t start = TheClock().NowUs();
   for (;;) {
-    const bool ok = ComStatus(ChamberPort) || ComStatus(ChamberPort);
+    bool ok = ComStatus(ChamberPort);
+    if (!ok && !Gone(handle)) ok = ComStatus(ChamberPort);
+    if (Gone(handle)) return false;
     if ((ok && ComStat.InQue >= AtLeast) || Passed(start, ChamberTimeoutMs)) return ok;
     WaitTurn();
   }
@@ -82,11 +106,12 @@ bool ChamberAcknowledged() {
 
 // Sends the frame built in ComTxBuf and takes the answer into a cleared ComRxBuf.
 bool ChamberExchange(int FrameLen, uint32_t AnswerLen) {
+  const intptr_t handle = ChamberPort.Handle;
   // Whatever waits now answers an earlier frame (one that came after its time-out): it is
   // not this frame's answer.
   ComDiscardInput(ChamberPort);
   ComWriteBytes(ChamberPort, ComTxBuf.data(), FrameLen);
-  if (!PollChamber(AnswerLen) || ComStat.InQue == 0) {
+  if (Gone(handle) || !PollChamber(AnswerLen) || ComStat.InQue == 0) {
     ComBytesRead = 0;
     return false;
   }
@@ -105,10 +130,12 @@ int HexDigit(uint8_t C) {
 }  // namespace
 
 bool ComStatus(const DevcRS232& Port) {
-  ComPort* port = ComPort::FromHandle(Port.Handle);
+  const intptr_t handle = Port.Handle;
+  ComPort* port = ComPort::FromHandle(handle);
   const int waiting = port ? port->BytesWaiting() : -1;
   if (waiting < 0) {
     ComStat.InQue = 0;
+    DropIfVanished(handle);
     return false;
   }
   ComErrors = 0;
@@ -117,23 +144,40 @@ bool ComStatus(const DevcRS232& Port) {
 }
 
 void ComDiscardInput(const DevcRS232& Port, TComBuf& Buf) {
-  if (ComStatus(Port) && ComStat.InQue > 0) ReadWaiting(Port, Buf);
+  if (!ComStatus(Port) || ComStat.InQue == 0) return;
+  ReadWaiting(Port, Buf);
+  // One read takes 512 bytes at most: what is left would pass for the next answer.
+  if (ComPort* port = ComPort::FromHandle(Port.Handle)) port->FlushInput();
 }
 
 bool ComWriteBytes(const DevcRS232& Port, const uint8_t* Data, int Len) {
   ComBytesWritten = 0;
-  ComPort* port = ComPort::FromHandle(Port.Handle);
+  const intptr_t handle = Port.Handle;
+  ComPort* port = ComPort::FromHandle(handle);
   if (!port) return false;
   if (Len <= 0) return Len == 0;
   const int n = port->Write(Data, Len, ChamberTimeoutMs);
   ComBytesWritten = n > 0 ? static_cast<uint32_t>(n) : 0;
+  if (n != Len) DropIfVanished(handle);
   return n == Len;
 }
+
+bool ComPortVanished(const DevcRS232& Port) { return DropIfVanished(Port.Handle); }
 
 void ComWaitMs(double Ms) {
   const int64_t start = TheClock().NowUs();
   const double spanUs = Ms * 1000.0;
   while (static_cast<double>(TheClock().NowUs() - start) <= spanUs) WaitTurn();
+}
+
+void ComWaitOnPort(const DevcRS232& Port, double Ms) {
+  const intptr_t handle = Port.Handle;
+  const int64_t start = TheClock().NowUs();
+  const double spanUs = Ms * 1000.0;
+  while (static_cast<double>(TheClock().NowUs() - start) <= spanUs && !Gone(handle)) {
+    WaitTurn();
+    DropIfVanished(handle);
+  }
 }
 
 bool ChamberWriteWords(uint16_t Addr, uint8_t Count, int32_t W1, int32_t W2, int32_t W3, int32_t W4) {
@@ -151,7 +195,7 @@ bool ChamberWriteWords(uint16_t Addr, uint8_t Count, int32_t W1, int32_t W2, int
 }
 
 bool ChamberReadWords(uint16_t Addr, uint8_t Count) {
-  if (Count < 1 || Count > (ComReadMax - 11) / 5) return false;
+  if (Count < 1 || Count > ChamberReadMax) return false;
   PutChamberHead("RSD", Count, Addr);
   ComTxBuf[14] = '\r';
   ComTxBuf[15] = '\n';
@@ -188,10 +232,11 @@ void ComWriteText(const DevcRS232& Port, const QString& S) {
   } else {
     ComBytesWritten = 0;
   }
-  ComWaitMs(TextWaitMs);
+  ComWaitOnPort(Port, TextWaitMs);
 }
 
 int ComReadLine(const DevcRS232& Port) {
+  const intptr_t handle = Port.Handle;
   const int64_t start = TheClock().NowUs();
   TComBuf line{};
   int len = 0;
@@ -208,7 +253,7 @@ int ComReadLine(const DevcRS232& Port) {
         if (len < ComReadMax) line[static_cast<size_t>(len++)] = ComTxBuf[static_cast<size_t>(i)];
       }
     }
-    if (Passed(start, LineTimeoutMs)) return 0;
+    if (Gone(handle) || Passed(start, LineTimeoutMs)) return 0;
     WaitTurn();
   }
 }
@@ -221,13 +266,15 @@ QString ComTxText(int Len) {
 bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply) {
   const QByteArray cmd = Cmd.toLatin1();
   if (cmd.size() > QueryMax) return false;
+  const intptr_t handle = Port.Handle;
   ComDiscardInput(Port);
   const auto n = static_cast<size_t>(cmd.size());
   std::memcpy(ComTxBuf.data(), cmd.constData(), n);
   ComTxBuf[n] = '\r';
   ComTxBuf[n + 1] = '\n';
   ComWriteBytes(Port, ComTxBuf.data(), static_cast<int>(n + 2));
-  ComWaitMs(QueryWaitMs);
+  ComWaitOnPort(Port, QueryWaitMs);
+  if (Gone(handle)) return false;
   if (!ComStatus(Port) || ComStat.InQue == 0) return false;
   const int got = ReadWaiting(Port, ComRxBuf);
   if (got <= 0) return false;

@@ -60,9 +60,11 @@ inline constexpr int QueryMax = 511;
 // True when the controller acknowledges (STX at byte 0, "OK" at bytes 7 and 8).
 bool ChamberWriteWords(uint16_t Addr, uint8_t Count, int32_t W1, int32_t W2 = 0, int32_t W3 = 0,
                        int32_t W4 = 0);
-// Asks for Count (1..100, so that the answer fits one read) registers from Addr; the
-// answer is left in ComRxBuf. True when a whole answer came: 5·Count + 11 bytes, STX at
-// byte 0, "OK" at bytes 7 and 8.
+// The most words one read frame asks for: its count goes as two decimal digits.
+inline constexpr uint8_t ChamberReadMax = 99;
+// Asks for Count (1..99) registers from Addr; waits up to 1 s for the 5·Count + 11 answer
+// bytes and leaves what came in ComRxBuf (ComBytesRead of them). True when a whole answer
+// came: 5·Count + 11 bytes, STX at byte 0, "OK" at bytes 7 and 8.
 bool ChamberReadWords(uint16_t Addr, uint8_t Count);
 // Word K (1-based) of the read answer in ComRxBuf: its four hex digits at 10 + 5(K-1).
 // Nothing when they are not four hex digits.
@@ -86,10 +88,17 @@ QString ComTxText(int Len);
 bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply);
 
 // The port status query: ComStat and ComErrors. False for a port that is not open.
+// A port whose device went away (a hang-up or an I/O error on the line) is closed here and
+// its instrument record let go (Opened False, Handle -1); an operation that meets such a
+// port ends at once instead of waiting out its time-out.
 bool ComStatus(const DevcRS232& Port);
-// Reads what is waiting (at most 512 bytes) into Buf and drops it.
+// Reads what is waiting (at most 512 bytes) into Buf and drops the rest of the input.
 void ComDiscardInput(const DevcRS232& Port, TComBuf& Buf = ComRxBuf);
+// True when Port's device went away; it has then been closed and let go as above.
+bool ComPortVanished(const DevcRS232& Port);
 // Writes Len bytes of Data on the port; ComBytesWritten := bytes written.
 bool ComWriteBytes(const DevcRS232& Port, const uint8_t* Data, int Len);
 // The busy wait of the instrument exchanges: more than Ms milliseconds on the program clock.
 void ComWaitMs(double Ms);
+// The same wait after a request on Port; it ends at once when the port's device goes away.
+void ComWaitOnPort(const DevcRS232& Port, double Ms);

@@ -272,10 +272,10 @@ void TLu_UP::CheckUsbLink() {
   if (ok && status == 1 && !UsbIdentify(Board.Usb)) ok = false;
   if (!ok) {
     UsbClose(Board.Usb);
-    CallHook(Hooks().StatusText, 0, QStringLiteral("USB not Connect !!!"));
+    CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
-  CallHook(Hooks().StatusText, 0, QStringLiteral("USB On Line"));
+  CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
 }
 
 void TLu_UP::USBConnect() {
@@ -283,10 +283,10 @@ void TLu_UP::USBConnect() {
   // A device that fails to identify itself is not ours: close it rather than keep it.
   if (!UsbConnect(Board.Usb, status) || !UsbIdentify(Board.Usb)) {
     UsbClose(Board.Usb);
-    CallHook(Hooks().StatusText, 0, QStringLiteral("USB not Connect !!!"));
+    CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
-  CallHook(Hooks().StatusText, 0, QStringLiteral("USB On Line"));
+  CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
   CallHook(Hooks().USBClient);
 }
 

@@ -217,8 +217,12 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
   FormCreate(AppDir);
 }
 
-TOption::~TOption() {
-  boardPorts_.clear();
+TOption::~TOption() { ReleaseBoardPort(); }
+
+void TOption::ReleaseBoardPort() {
+  if (boardPortIndex_ >= 0) OpenComMask &= ~(1u << boardPortIndex_);
+  boardPort_.reset();
+  boardPortIndex_ = -1;
   Board.Com.Handle = ComPort::InvalidHandle;
   Board.Com.Opened = false;
 }
@@ -302,13 +306,12 @@ void TOption::TXCOMChange() {
   com.StopBits = 0;
   com.ByteSize = 8;
 
-  // One handle per COM index: choosing an index again sets up the port opened for it.
+  // The board holds one port: choosing its index again sets that port up again; another
+  // index (or a port whose adapter was pulled) lets it go before the chosen one is opened,
+  // so no port passed over stays held away from the instruments.
   const int index = Board.ComIndex;
-  const bool known = index >= 0 && index < 32 && (OpenComMask & (1u << index)) != 0;
-  ComPort* port = nullptr;
-  if (known) {
-    port = boardPorts_.at(index).get();
-  } else {
+  if (boardPort_ && (index != boardPortIndex_ || boardPort_->Lost())) ReleaseBoardPort();
+  if (!boardPort_) {
     auto opened = std::make_unique<ComPort>();
     if (index < 0 || index >= 32 || !opened->Open(com.PortName)) {
       com.Handle = ComPort::InvalidHandle;
@@ -317,9 +320,10 @@ void TOption::TXCOMChange() {
       return;
     }
     OpenComMask |= 1u << index;
-    port = opened.get();
-    boardPorts_[index] = std::move(opened);
+    boardPort_ = std::move(opened);
+    boardPortIndex_ = index;
   }
+  ComPort* port = boardPort_.get();
   com.Handle = port->Handle();
   com.Opened = true;
 

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <memory>
 
 #include "platform/ComPort.h"
@@ -18,7 +17,8 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// Bit n set once the board's serial port was opened with COM index n.
+// Bit n set while the board's serial port is held open with COM index n (at most one bit:
+// choosing another index closes the previous port).
 extern uint32_t OpenComMask;
 // The scratch settings block of every port set-up: read into it, change it, write it back.
 extern ComSettings ComDcb;
@@ -88,9 +88,12 @@ class TOption : public QDialog {
 
  private:
   void FormCreate(const QString& AppDir);
+  // Closes the board's port and clears its record and mask bit.
+  void ReleaseBoardPort();
 
-  // The board's serial ports, one per COM index opened, held until exit.
-  std::map<int, std::unique_ptr<ComPort>> boardPorts_;
+  // The board's serial port: one at a time, held until another index is chosen or exit.
+  std::unique_ptr<ComPort> boardPort_;
+  int boardPortIndex_ = -1;
 };
 
 extern TOption* Option;

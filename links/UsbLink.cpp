@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "links/LinkHooks.h"
 #include "platform/BoardIdentity.h"
 #include "platform/Clock.h"
 #include "platform/LuHid.h"
@@ -44,6 +45,13 @@ void SendSetupFrames(Devc& Dev) {
   LinkBuffer[2] = 0x00;
   if (!UsbWrite(Dev, 4)) return;
   UsbRead(Dev, 64);
+}
+
+// A failed transfer: the device is closed, and a lost board connection shows at once.
+void CloseAfterFailure(Devc& Dev) {
+  const bool lost = Dev.Connected && &Dev == &Board.Usb;
+  UsbClose(Dev);
+  if (lost) CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
 }
 
 void Claim(Devc& Dev) {
@@ -180,7 +188,7 @@ bool UsbConnect(Devc& Dev, uint8_t& Status) {
 
 bool UsbWrite(Devc& Dev, uint8_t Len) {
   if (!Dev.IsOpen()) {
-    UsbClose(Dev);
+    CloseAfterFailure(Dev);
     return false;
   }
   bool ok = false;
@@ -194,13 +202,13 @@ bool UsbWrite(Devc& Dev, uint8_t Len) {
     uint32_t returned = 0;
     ok = DriverBulk(Dev, DriverIoctl::BulkWrite, PipeWrite, Len, returned);
   }
-  if (!ok) UsbClose(Dev);
+  if (!ok) CloseAfterFailure(Dev);
   return ok;
 }
 
 bool UsbRead(Devc& Dev, uint8_t Len) {
   if (!Dev.IsOpen()) {
-    UsbClose(Dev);
+    CloseAfterFailure(Dev);
     return false;
   }
   bool ok = false;
@@ -216,7 +224,7 @@ bool UsbRead(Devc& Dev, uint8_t Len) {
     uint32_t returned = 0;
     ok = DriverBulk(Dev, DriverIoctl::BulkRead, PipeRead, Len, returned) && returned > 0;
   }
-  if (!ok) UsbClose(Dev);
+  if (!ok) CloseAfterFailure(Dev);
   return ok;
 }
 
@@ -225,7 +233,11 @@ bool UsbIdentify(Devc& Dev) {
   LinkBuffer[0] = BridgeFrame;
   LinkBuffer[1] = SubIdentify;
   if (!UsbWrite(Dev, 2) || !UsbRead(Dev, 8)) return false;
-  return std::memcmp(LinkBuffer.data(), BoardIdentity::IdText, sizeof BoardIdentity::IdText) == 0;
+  BoardIdentity::IdBytes answer{};
+  std::copy_n(LinkBuffer.begin(), answer.size(), answer.begin());
+  if (answer == BoardIdentity::ExpectedIdText()) return true;
+  BoardIdentity::ReportForeignIdText(answer);
+  return false;
 }
 
 bool UsbBridgeCommand(Devc& Dev, uint8_t Sub, uint16_t& Value) {

@@ -15,6 +15,10 @@ extern HidAttributes HidAttr;
 // HID read time-out; a time-out is a failed transfer.
 inline constexpr int HidReadTimeoutMs = 1000;
 
+// The link state in status-bar panel 0.
+inline constexpr char UsbOnLineText[] = "USB On Line";
+inline constexpr char UsbNotConnectText[] = "USB not Connect !!!";
+
 // Busy wait for Span days on the clock in force; processes no events.
 void WaitSpan(double Span);
 
@@ -24,6 +28,8 @@ bool UsbGetPipeInfo(Devc& Dev, uint16_t Pipe);
 // Status: 0xFF nothing connected, 0 an open device identified itself, 1 newly claimed.
 // True only when the device is connected on return.
 bool UsbConnect(Devc& Dev, uint8_t& Status);
+// A failed transfer closes the device; when that ends the board's connection, status
+// panel 0 says so at once (the views would otherwise show stale bytes as fresh).
 bool UsbWrite(Devc& Dev, uint8_t Len);
 bool UsbRead(Devc& Dev, uint8_t Len);
 bool UsbIdentify(Devc& Dev);

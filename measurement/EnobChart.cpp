@@ -3,19 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
-// Ticks in nice steps of milliseconds on an axis whose coordinates are sample numbers.
+namespace {
+
+// Decimals that show a tick step exactly: 0 for 1, 2, 5, 10...; 1 for 0.5; 2 for 0.25.
+int TickDecimals(double Step) {
+  for (int D = 0; D < 6; ++D) {
+    const double Scaled = Step * std::pow(10.0, D);
+    if (std::fabs(Scaled - std::round(Scaled)) < 1e-6 * Scaled) return D;
+  }
+  return 6;
+}
+
+}  // namespace
+
+// Ticks in nice steps of the shown unit (Factor units per coordinate: milliseconds per
+// sample on the time axis, 1 on the value axis), labelled in fixed notation with the
+// decimals the step needs: 24-bit codes read whole ("838857"), half steps as "838857.5".
 class ScaledTicker final : public QCPAxisTicker {
  public:
-  double Factor = 1;  // milliseconds per sample
+  double Factor = 1;
 
  protected:
   double getTickStep(const QCPRange& Range) override {
-    if (Factor <= 0) return QCPAxisTicker::getTickStep(Range);
-    return QCPAxisTicker::getTickStep(QCPRange(Range.lower * Factor, Range.upper * Factor)) / Factor;
+    const double F = Factor > 0 ? Factor : 1;
+    step_ = QCPAxisTicker::getTickStep(QCPRange(Range.lower * F, Range.upper * F));
+    return step_ / F;
   }
-  QString getTickLabel(double Tick, const QLocale& Locale, QChar FormatChar, int Precision) override {
-    return QCPAxisTicker::getTickLabel(Tick * Factor, Locale, FormatChar, Precision);
+  QString getTickLabel(double Tick, const QLocale&, QChar, int) override {
+    double V = Tick * (Factor > 0 ? Factor : 1);
+    if (std::fabs(V) < step_ * 1e-9) V = 0;  // no "-0" from rounding
+    return QString::number(V, 'f', TickDecimals(step_));
   }
+
+ private:
+  double step_ = 1;
 };
 
 EnobChart::EnobChart(QWidget* Parent) : QCustomPlot(Parent) {
@@ -34,6 +55,7 @@ EnobChart::EnobChart(QWidget* Parent) : QCustomPlot(Parent) {
   legend->setVisible(false);
   ticker_ = QSharedPointer<ScaledTicker>::create();
   xAxis->setTicker(ticker_);
+  yAxis->setTicker(QSharedPointer<ScaledTicker>::create());
   xAxis->setRange(0, 1);
   replotTimer_.setSingleShot(true);
   connect(&replotTimer_, &QTimer::timeout, this, [this] { Repaint(false); });
@@ -47,28 +69,20 @@ void EnobChart::Draw(int32_t N, double ElapsedMs, const double* Raw, int32_t Div
   title_->setText(QStringLiteral("Time Domain"));
   xAxis->setLabel(QStringLiteral("Time  ms"));
   yAxis->setLabel(QStringLiteral("Degree"));
-  auto Data = series_->data();
-  const bool Append = Live && N >= drawn_ && Divisor == drawnDivisor_;
-  if (!Append) {
-    Data->clear();
-    drawn_ = 0;
-  }
-  if (N > drawn_) {
-    QVector<QCPGraphData> Points(N - drawn_);
-    for (int32_t I = drawn_; I < N; ++I) {
-      const double Y = ChartValue(Raw[I], Divisor);
-      Points[I - drawn_] = QCPGraphData(I, Y);
-      if (I == 0) {
-        yMin_ = yMax_ = Y;
-      } else {
-        yMin_ = std::min(yMin_, Y);
-        yMax_ = std::max(yMax_, Y);
-      }
+  // Every draw starts from an empty series: what was drawn before may be another capture's.
+  QVector<QCPGraphData> Points(N);
+  for (int32_t I = 0; I < N; ++I) {
+    const double Y = ChartValue(Raw[I], Divisor);
+    Points[I] = QCPGraphData(I, Y);
+    if (I == 0) {
+      yMin_ = yMax_ = Y;
+    } else {
+      yMin_ = std::min(yMin_, Y);
+      yMax_ = std::max(yMax_, Y);
     }
-    Data->add(Points, true);
-    drawn_ = N;
   }
-  drawnDivisor_ = Divisor;
+  series_->data()->set(Points, true);
+  drawn_ = N;
   // Key i sits at i × Elapsed / N ms: the axis spans N samples for Elapsed milliseconds.
   msPerSample_ = N > 0 ? ElapsedMs / N : 0;
   ticker_->Factor = msPerSample_ > 0 ? msPerSample_ : 1;

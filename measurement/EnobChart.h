@@ -1,8 +1,8 @@
 #pragma once
 // The ENOB window's time-domain chart: the first n samples spread evenly over the capture's
 // duration. Points are keyed by sample number and the time axis is labelled through a
-// scaled ticker, so a live redraw only appends the new samples while the picture stays the
-// one a full rebuild would draw; repaints are limited to one per ReplotIntervalMs.
+// scaled ticker. Each draw rebuilds the series; live repaints are limited to one per
+// ReplotIntervalMs.
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -24,8 +24,7 @@ class EnobChart final : public QCustomPlot {
 
   explicit EnobChart(QWidget* Parent = nullptr);
 
-  // Draws the first N values of Raw over ElapsedMs. Live: samples already drawn are kept
-  // and the repaint is throttled; otherwise everything is rebuilt and repainted.
+  // Draws the first N values of Raw over ElapsedMs. Live: the repaint is throttled.
   void Draw(int32_t N, double ElapsedMs, const double* Raw, int32_t Divisor, bool Live);
 
   QCPGraph* Series1() const { return series_; }
@@ -47,7 +46,6 @@ class EnobChart final : public QCustomPlot {
   QElapsedTimer sinceReplot_;
   bool dirty_ = false;
   int32_t drawn_ = 0;
-  int32_t drawnDivisor_ = 0;
   double yMin_ = 0, yMax_ = 0;
   double msPerSample_ = 0;
 };

@@ -1,29 +1,9 @@
 #include "measurement/EnobCsv.h"
 
-
-#include <QSaveFile>
-#include <charconv>
-
 #include "links/Board.h"
 #include "platform/Cp950.h"
 #include "measurement/EnobGridModel.h"
-
-namespace {
-
-
-void AppendFixed(QByteArray& Out, double V) {
-  char Buf[64];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, 2);
-  Out.append(Buf, static_cast<int>(R.ptr - Buf));
-}
-
-void AppendInt(QByteArray& Out, int64_t V) {
-  char Buf[24];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-  Out.append(Buf, static_cast<int>(R.ptr - Buf));
-}
-
-}  // namespace
+#include "measurement/FixedText.h"
 
 QByteArray EnobCsvHeader() {
   static const QByteArray Header = ToCp950(
@@ -58,22 +38,4 @@ QByteArray BuildEnobCsv(const EnobGridModel& Grid, int32_t Count, const STND& Re
   }
   Out.append("\r\n");
   return Out;
-}
-
-bool WriteFileWhole(const QString& Path, const QByteArray& Bytes, QString& Error) {
-  QSaveFile File(Path);
-  if (!File.open(QIODevice::WriteOnly)) {
-    Error = File.errorString();
-    return false;
-  }
-  if (File.write(Bytes) != Bytes.size()) {
-    Error = File.errorString();
-    File.cancelWriting();
-    return false;
-  }
-  if (!File.commit()) {
-    Error = File.errorString();
-    return false;
-  }
-  return true;
 }

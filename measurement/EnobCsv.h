@@ -16,6 +16,3 @@ QByteArray EnobCsvHeader();
 // integers, re-averaged fractions with two decimals; writing stops at the first empty cell,
 // and only complete lines of 16 are written.
 QByteArray BuildEnobCsv(const EnobGridModel& Grid, int32_t Count, const STND& Results);
-
-// Writes Bytes to Path whole or not at all. False with Error set on failure.
-bool WriteFileWhole(const QString& Path, const QByteArray& Bytes, QString& Error);

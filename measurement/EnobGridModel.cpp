@@ -4,8 +4,6 @@
 
 #include "links/LuText.h"
 
-QString FixedText(double Value) { return QString::asprintf("%.2f", Value); }
-
 EnobGridModel::EnobGridModel(QObject* Parent) : QAbstractTableModel(Parent), cells_(MaxCells) {}
 
 void EnobGridModel::SetRowCount(int32_t Rows) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "measurement/FixedText.h"
+
 class EnobGridModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -53,6 +55,3 @@ class EnobGridModel final : public QAbstractTableModel {
   int32_t rowCount_ = 1;
   int32_t dirtyLo_ = -1, dirtyHi_ = -1;
 };
-
-// The text of a fixed-point figure: two decimals, "." whatever the locale.
-QString FixedText(double Value);

@@ -23,6 +23,7 @@ void BoardCaptureLink::WriteField(TRegField& Field, uint8_t Value) { ::WriteFiel
 bool BoardCaptureLink::UsbWrite(uint8_t Len) { return ::UsbWrite(dev_, Len); }
 bool BoardCaptureLink::UsbRead(uint8_t Len) { return ::UsbRead(dev_, Len); }
 void BoardCaptureLink::WaitMs(double Ms) { TheClock().WaitMs(Ms); }
+bool BoardCaptureLink::LinkUp() { return dev_.Connected && dev_.IsOpen(); }
 
 PolledCapture::PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
     : QObject(Parent), f_(Fields), sink_(Sink) {
@@ -62,10 +63,30 @@ void PolledCapture::Abort() {
   End(false);
 }
 
+void PolledCapture::Step() {
+  if (!running_) return;
+  // A failed transfer closed the device: no later poll can bring a sample, and the link
+  // check may reopen it with nothing streaming. The capture ends failed instead of polling.
+  if (!Poll() || !Link().LinkUp()) {
+    End(true);
+    return;
+  }
+  EndIfDone();
+}
+
 void PolledCapture::EndIfDone() {
   // FIdle set by anyone else (the other capture button, the settings read) stops it too.
   if (f_.FIdle) stopRequested_ = true;
   if (f_.FCount >= f_.FTarget || stopRequested_) End(false);
+}
+
+void PolledCapture::EndBridge(bool LinkFailed) {
+  LiveChart = false;
+  if (LinkFailed) return;
+  CaptureLink& L = Link();
+  L.BridgeClose();
+  L.BridgeStartStream(0);
+  L.BridgeClose();
 }
 
 bool PolledCapture::Completed(bool LinkFailed) const {
@@ -105,10 +126,11 @@ bool SampleCapture::Start(const CaptureParams& Params) {
   runNumber_ = 0;
 
   if (params_.Interface == LinkBridge) {
-    link_->BridgeOpen();
-    if (params_.Fast) {
-      const uint8_t Mode = params_.Temperature ? 3 : (AdcCH.Value == 1 ? 2 : 1);
-      link_->BridgeStartStream(Mode);
+    const uint8_t Mode = params_.Temperature ? 3 : (AdcCH.Value == 1 ? 2 : 1);
+    // Without the open and the stream start no poll brings anything.
+    if (!link_->BridgeOpen() || (params_.Fast && !link_->BridgeStartStream(Mode))) {
+      End(true);
+      return true;
     }
     f_.FFilterLimit = params_.Temperature ? std::max(params_.FilterLimit, 1) : std::max(params_.FilterLimit, 100);
     LiveChart = true;
@@ -121,15 +143,10 @@ bool SampleCapture::Start(const CaptureParams& Params) {
   return true;
 }
 
-void SampleCapture::Step() {
-  if (!Running()) return;
-  if (params_.Interface == LinkBridge) {
-    PollBridge();
-  } else if (!PollSpecial()) {
-    End(true);
-    return;
-  }
-  EndIfDone();
+bool SampleCapture::Poll() {
+  if (params_.Interface != LinkBridge) return PollSpecial();
+  PollBridge();
+  return true;
 }
 
 void SampleCapture::Accept(int32_t R) {
@@ -150,13 +167,11 @@ void SampleCapture::PollBridge() {
   int32_t Raw[MaxStreamSamples];
   int N = 0;
   if (params_.Fast) {
-    const uint8_t C = link_->BridgeReadStream();
-    // A count past what 64 bytes can hold is a corrupt answer: nothing of it is believed.
-    if (C <= MaxStreamSamples) {
-      for (int K = 0; K < C; ++K) {
-        const uint8_t* Slot = &LinkBuffer[1 + 3 * K];
-        Raw[N++] = params_.Temperature ? DecodeRaw16(Slot[0], Slot[1]) : DecodeRaw24(Slot[0], Slot[1], Slot[2]);
-      }
+    // A count past what 64 bytes hold: the samples that fit are taken.
+    const int C = std::min<int>(link_->BridgeReadStream(), MaxStreamSamples);
+    for (int K = 0; K < C; ++K) {
+      const uint8_t* Slot = &LinkBuffer[1 + 3 * K];
+      Raw[N++] = params_.Temperature ? DecodeRaw16(Slot[0], Slot[1]) : DecodeRaw24(Slot[0], Slot[1], Slot[2]);
     }
   } else if (params_.Temperature) {
     link_->WriteField(AdcTS, 1);
@@ -219,12 +234,7 @@ void SampleCapture::SetF0Bit(bool On) {
 
 void SampleCapture::End(bool LinkFailed) {
   timer_.stop();
-  if (params_.Interface == LinkBridge) {
-    LiveChart = false;
-    link_->BridgeClose();
-    link_->BridgeStartStream(0);
-    link_->BridgeClose();
-  }
+  if (params_.Interface == LinkBridge) EndBridge(LinkFailed);
   f_.FElapsed = ElapsedMs();
   if (params_.Interface == LinkSpecial && !LinkFailed) SetF0Bit(false);
   sink_.ShowGauge(false);

@@ -31,6 +31,9 @@ class CaptureLink {
   virtual bool UsbWrite(uint8_t Len) = 0;
   virtual bool UsbRead(uint8_t Len) = 0;
   virtual void WaitMs(double Ms) = 0;
+  // False once a transfer has failed: the link layer then closed the board's device, and
+  // nothing sent after it reaches the board.
+  virtual bool LinkUp() = 0;
 };
 
 // The real one: the command layer Lu_UP and the board's USB record.
@@ -49,6 +52,7 @@ class BoardCaptureLink final : public CaptureLink {
   bool UsbWrite(uint8_t Len) override;
   bool UsbRead(uint8_t Len) override;
   void WaitMs(double Ms) override;
+  bool LinkUp() override;
 
  private:
   Devc& dev_;
@@ -113,7 +117,8 @@ class PolledCapture : public QObject {
   // Milliseconds since the start of the running capture.
   double ElapsedMs() const;
   // One poll and, when it ends the capture, the end steps (the timer's work; benchmarks).
-  virtual void Step() = 0;
+  // A poll after which the link is down ends the capture as a failed one.
+  void Step();
 
  signals:
   // Ok: the wanted samples are in, without a stop or a link failure.
@@ -127,9 +132,15 @@ class PolledCapture : public QObject {
   void Begin(const CaptureParams& Params);
   // The capture's time starts now.
   void StartClock();
+  // One poll of the board; false when one of its transfers failed.
+  virtual bool Poll() = 0;
+  virtual CaptureLink& Link() = 0;
   // After a poll: a stop asked for by anyone (FIdle) or the target reached ends it.
   void EndIfDone();
   virtual void End(bool LinkFailed) = 0;
+  // The bridge's end steps: live chart off, ADC closed, streaming off, closed again. After
+  // a failed transfer the device is closed and nothing more is sent.
+  void EndBridge(bool LinkFailed);
   // True when the run counts: no link failure, no stop, at least one sample.
   bool Completed(bool LinkFailed) const;
   // The last end step: idle again, and the word to whoever waits.
@@ -158,13 +169,13 @@ class SampleCapture final : public PolledCapture {
 
   // The link in force (not owned); nullptr goes back to the board's.
   void SetLink(CaptureLink* Link);
-  CaptureLink& Link() { return *link_; }
+  CaptureLink& Link() override { return *link_; }
 
   // Prepares and starts a capture; false when one runs already.
   bool Start(const CaptureParams& Params);
-  void Step() override;
 
  private:
+  bool Poll() override;
   void PollBridge();
   bool PollSpecial();
   void Accept(int32_t R);

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QTableWidget>
+
+#include "platform/Cp950.h"
+#include "platform/Ui.h"
 
 QString Cell(const QTableWidget* Grid, int Col, int Row) {
   if (!Grid || Row < 0 || Col < 0 || Row >= Grid->rowCount() || Col >= Grid->columnCount()) return {};
@@ -33,6 +38,25 @@ QWidget* FixedCellsDelegate::createEditor(QWidget* Parent, const QStyleOptionVie
   return QStyledItemDelegate::createEditor(Parent, Option, Index);
 }
 
+void FixedCellsDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const {
+  const auto* Line = qobject_cast<const QLineEdit*>(Editor);
+  const auto Width = widths_.constFind(Index.column());
+  if (Line && Width != widths_.constEnd() && !FitsField(Line->text(), *Width)) {
+    // The cell keeps its text. Told once the editor has gone: a box shown while it commits
+    // would take its focus and commit again.
+    QPointer<QWidget> View = qobject_cast<QWidget*>(parent());
+    const QString Text = TooLongForField(Line->text(), *Width);
+    QMetaObject::invokeMethod(
+        View,
+        [View, Text] {
+          if (View) TheUi().Message(View, View->window()->windowTitle(), Text, BlockingUi::Icon::Warning);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  QStyledItemDelegate::setModelData(Editor, Model, Index);
+}
+
 void FixedCellsDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
   QStyledItemDelegate::initStyleOption(Option, Index);
   if (IsFixed(Index)) Option->backgroundBrush = QApplication::palette().button();
@@ -55,8 +79,21 @@ QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& Acce
   return g;
 }
 
+FixedCellsDelegate* StepDelegate(const QTableWidget* Grid) {
+  return Grid ? dynamic_cast<FixedCellsDelegate*>(Grid->itemDelegate()) : nullptr;
+}
+
+bool FitsField(const QString& Text, int Width) { return ToCp950(Text).size() <= Width; }
+
+QString TooLongForField(const QString& Text, int Width) {
+  return QStringLiteral("\"%1\" is longer than its field in the file (%2 characters) and would not read back.")
+      .arg(Text)
+      .arg(Width);
+}
+
 QTableWidget* NewStepList(QWidget* Parent, const char* Name, const QString& AccessibleName) {
   QTableWidget* g = NewStepGrid(Parent, Name, AccessibleName, 3, StepListRows, 1, 1, 64);
+  StepDelegate(g)->SetFieldWidth(1, StepFieldWidth);
   g->setFixedSize(338, 622);
   return g;
 }

@@ -1,30 +1,14 @@
 #include "measurement/SweepResults.h"
 
 
-#include <QFile>
-#include <QSaveFile>
 #include <algorithm>
-#include <charconv>
 
 #include "links/Board.h"
+#include "measurement/FixedText.h"
 #include "platform/Cp950.h"
 #include "platform/TextFile.h"
 
 namespace {
-
-
-void Fixed(QByteArray& Out, double V, int Decimals = 2) {
-  char Buf[400];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, Decimals);
-  if (R.ec != std::errc()) return;
-  Out.append(Buf, static_cast<qsizetype>(R.ptr - Buf));
-}
-
-void Int(QByteArray& Out, int64_t V) {
-  char Buf[24];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-  Out.append(Buf, static_cast<qsizetype>(R.ptr - Buf));
-}
 
 constexpr const char* Crlf = "\r\n";
 
@@ -45,7 +29,7 @@ void SampleLines(QByteArray& Out, const double* Samples, int32_t Count) {
   if (!Samples) return;
   const int32_t N = std::clamp<int32_t>(Count, 0, 2 * 65536) / 16 * 16;
   for (int32_t I = 0; I < N; ++I) {
-    Fixed(Out, Samples[I], 0);
+    AppendFixed(Out, Samples[I], 0);
     Out.append(", ");
     if (I % 16 == 15) Out.append(Crlf);
   }
@@ -62,17 +46,17 @@ QByteArray BuildSummaryCsv(const SweepFileData& D) {
   Out.append(Crlf);
   for (int p = 1; p <= Points(D); ++p)
     for (int s = 1; s <= Steps(D); ++s) {
-      Fixed(Out, PointValue(D, 0, p));
+      AppendFixed(Out, PointValue(D, 0, p));
       Out.append(", ");
-      Fixed(Out, PointValue(D, 1, p));
+      AppendFixed(Out, PointValue(D, 1, p));
       Out.append(", ");
-      Int(Out, s);
+      AppendInt(Out, s);
       for (int k = 0; k < 7; ++k) {
         Out.append(", ");
-        Fixed(Out, Stat(D, k, p, s));
+        AppendFixed(Out, Stat(D, k, p, s));
       }
       Out.append(',');
-      Int(Out, D.FilterLimit);
+      AppendInt(Out, D.FilterLimit);
       Out.append(Crlf);
     }
   return Out;
@@ -94,14 +78,14 @@ QByteArray BuildStepCsv(const SweepFileData& D) {
   const int Stats = D.AdcTemp ? SweepStatCount : 7;
   for (int p = 1; p <= Points(D); ++p)
     for (int s = 1; s <= Steps(D); ++s) {
-      Int(Out, s);
+      AppendInt(Out, s);
       for (int k = 0; k < Stats; ++k) {
         Out.append(", ");
-        Fixed(Out, Stat(D, k, p, s));
+        AppendFixed(Out, Stat(D, k, p, s));
       }
       if (!D.AdcTemp) {
         Out.append(',');
-        Int(Out, D.FilterLimit);
+        AppendInt(Out, D.FilterLimit);
       }
       Out.append(Crlf);
     }
@@ -113,19 +97,19 @@ QByteArray BuildMeterCsv(const SweepFileData& D) {
   Out.append(", , ");
   for (int k = 0; k < 6; ++k) {
     Out.append(", Test #");
-    Int(Out, k);
+    AppendInt(Out, k);
     Out.append(", , ");
   }
   Out.append(Crlf);
   for (int p = 1; p <= Points(D); ++p)
     for (int s = 1; s <= Steps(D); ++s) {
-      Fixed(Out, PointValue(D, 0, p));
+      AppendFixed(Out, PointValue(D, 0, p));
       Out.append(", ");
-      Fixed(Out, PointValue(D, 1, p));
+      AppendFixed(Out, PointValue(D, 1, p));
       Out.append(", ");
       for (int k = 0; k < 6; ++k) {
         Out.append(", ");
-        Int(Out, s);
+        AppendInt(Out, s);
         Out.append(", , ");
       }
       Out.append(Crlf);
@@ -142,10 +126,10 @@ QByteArray BuildFullFile(const FullFileData& D, const STND& R) {
   const double Adc[7] = {R.AdcMean, R.VppNv, R.RmsNv, R.Enob, R.VppCount, R.RmsCount, R.NoiseFree};
   for (int k = 0; k < 7; ++k) {
     if (k) Out.append(',');
-    Fixed(Out, Adc[k]);
+    AppendFixed(Out, Adc[k]);
   }
   Out.append(',');
-  Int(Out, D.FilterLimit);
+  AppendInt(Out, D.FilterLimit);
   Out.append(Crlf);
   if (!D.AdcTemp) return Out;
   SampleLines(Out, D.TempSamples, D.Count);
@@ -156,44 +140,23 @@ QByteArray BuildFullFile(const FullFileData& D, const STND& R) {
                           R.TempVppCount, R.TempRmsCount, R.TempNoiseFree};
   for (int k = 0; k < 7; ++k) {
     if (k) Out.append(',');
-    Fixed(Out, Temp[k]);
+    AppendFixed(Out, Temp[k]);
   }
   Out.append(Crlf);
   return Out;
 }
 
-namespace {
-
-bool TryWrite(const QString& Path, const QByteArray& Bytes, QString& Error) {
-  QSaveFile File(Path);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size()) {
-    Error = File.errorString();
-    File.cancelWriting();
-    return false;
-  }
-  if (!File.commit()) {
-    Error = File.errorString();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void WriteResultFile(const QString& Path, const QByteArray& Bytes) {
-  QString Error;
-  if (!TryWrite(Path, Bytes, Error)) throw InOutError(Path + QStringLiteral(": ") + Error);
+  const SaveResult R = SaveWhole(Path, Bytes);
+  if (!R.Ok) throw InOutError(Path + QStringLiteral(": ") + R.Reason);
 }
 
 QString WriteResultFileOr(const QString& Path, const QString& Fallback, const QByteArray& Bytes) {
-  // Opened in place first: a file another program holds (or a folder in its way) sends
-  // the results to the fallback name and the run goes on.
-  QFile Probe(Path);
-  QString Error;
-  if (Probe.open(QIODevice::ReadWrite)) {
-    Probe.close();
-    if (TryWrite(Path, Bytes, Error)) return Path;
-  }
+  // A file that cannot be opened for writing (another program's, or a folder in its way)
+  // sends the results to the fallback name and the run goes on; nothing is left at Path.
+  const SaveResult R = SaveWhole(Path, Bytes);
+  if (R.Ok) return Path;
+  if (R.Opened) throw InOutError(Path + QStringLiteral(": ") + R.Reason);
   WriteResultFile(Fallback, Bytes);
   return Fallback;
 }

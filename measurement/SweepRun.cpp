@@ -13,9 +13,11 @@
 #include "measurement/StepGrid.h"
 #include "measurement/SweepSetup.h"
 #include "measurement/SweepStep.h"
+#include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
+#include "workbench/StepTables.h"
 #include "workbench/LongOperation.h"
 
 namespace {
@@ -89,16 +91,21 @@ void SweepRun::ChamberRunClick() { ChamberRun(); }
 void SweepRun::ChamberStopClick() {
   ChamberStop();
   w_.Running = false;
+  // The step's capture may wait on a board that no longer answers: it ends too.
+  if (Active() && AnxADC && AnxADC->CaptureRunning()) AnxADC->StopCapture();
 }
 
 void SweepRun::SetRunButtons(bool On) {
-  // Both run buttons: a second run must not start inside the first.
+  // Both run buttons: a second run must not start inside the first, and the tables it
+  // reads do not change under it.
   w_.TBg->setEnabled(On);
   w_.TTest->setEnabled(On);
+  w_.LockRunTables(!On);
 }
 
 void SweepRun::Start(bool WithChamber) {
-  if (Active()) return;
+  // A register download still filling the step table would change it under the run.
+  if (Active() || RegDownloadRunning()) return;
   chamber_ = WithChamber;
   SetRunButtons(false);
   running_ = std::make_unique<LongOperation>([this] { w_.Running = false; });
@@ -236,7 +243,7 @@ void SweepRun::Finish() {
   }
   // The chamber and the calibrator are stopped even when the summary could not be written.
   ChamberStop();
-  w_.FlukeSTBYClick();
+  LeaveInstrumentsSafe(w_);
   running_.reset();
   phase_ = Phase::Idle;
   if (!Error.isEmpty()) TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
@@ -247,8 +254,9 @@ void SweepRun::Abandon(const QString& Error) {
   timer_.stop();
   SetRunButtons(true);
   w_.Running = false;
-  // A chamber this run started is not left driving the temperature unattended.
+  // Nothing this run started is left driving the chip or the chamber unattended.
   if (chamber_) ChamberStop();
+  LeaveInstrumentsSafe(w_);
   running_.reset();
   phase_ = Phase::Idle;
   TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);

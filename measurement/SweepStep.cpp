@@ -23,6 +23,7 @@
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
+#include "measurement/TwoChannelCapture.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
 
@@ -46,7 +47,8 @@ void SetPowerSupply(TTMP& W, int Step) {
   if (!StepFlag(List, Step) || !PowerPort.Opened) return;
   const QString Cmd = Cell(List, 2, Step);
   QueryTwice(Cmd);
-  if (Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0) QueryTwice(QStringLiteral("OUTP ON"));
+  W.PowerOutputOn = Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0;
+  if (W.PowerOutputOn) QueryTwice(QStringLiteral("OUTP ON"));
   bool Ok = false;
   const int Ms = W.PDlyT->text().toInt(&Ok);
   TheClock().WaitMs(Ok ? Ms : 500);
@@ -75,8 +77,8 @@ bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
   return true;
 }
 
-// Runs the capture the step asks for; True when it completed. A stopped or failed capture
-// leaves the board record without figures and must not be logged as a result.
+// Runs the capture the step asks for; True when it completed. After a stopped or failed
+// capture the board record holds the zeros of a failed capture.
 bool Capture(bool TwoChannel, const QString& Vref) {
   if (!AnxADC) return false;
   bool Ok = false;
@@ -88,6 +90,8 @@ bool Capture(bool TwoChannel, const QString& Vref) {
     QObject::connect(&AnxADC->Capture(), &SampleCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
     AnxADC->CatchACDCOM(Vref);
   }
+  // Also when no capture could start: nothing of an earlier one is logged as this step's.
+  if (!Ok) StoreFailedResults(Board, TwoChannel);
   return Ok;
 }
 
@@ -148,12 +152,22 @@ void TESTINI(TTMP& W) {
     if (!AnyHex) break;
     W.StepCount = r;
   }
+  // Results of an earlier run are not this run's: a step that measures nothing reads 0.
+  W.StatTable.Clear();
+  W.PowerOutputOn = false;
   W.TMPData->setColumnCount(W.StepCount + 1);
+  W.TMPData->setRowCount(W.TempCount + 1);
   for (int p = 1; p <= W.TempCount; ++p) {
     SetCell(W.TMPData, 0, p, QString::number(p));
     for (int s = 1; s <= W.StepCount; ++s) SetCell(W.TMPData, s, p, QString());
   }
   for (int s = 1; s <= W.StepCount; ++s) SetCell(W.TMPData, s, 0, QStringLiteral("D - %1").arg(s));
+}
+
+void LeaveInstrumentsSafe(TTMP& W) {
+  W.FlukeSTBYClick();
+  if (W.PowerOutputOn && PowerPort.Opened) QueryTwice(QStringLiteral("OUTP OFF"));
+  W.PowerOutputOn = false;
 }
 
 bool FlukeOPER() {
@@ -215,7 +229,11 @@ void TTESTCOM(TTMP& W) {
       if (Choice == 0 || Choice == 1) {
         const QString Vref = Cell(W.RegChg, AcmColumn, s);
         if (AnxADC) AnxADC->EREFV->setText(Vref);
-        if (BoardConnected() && Capture(W.ChADCTemp->isChecked(), Vref)) LogResults(W, Point, s);
+        if (BoardConnected()) {
+          if (!Capture(W.ChADCTemp->isChecked(), Vref))
+            Status(1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
+          LogResults(W, Point, s);
+        }
       }
       // No meter port is ever opened: the scan reads nothing.
       if (Choice == 0 || Choice == 2) Channel = 6;

@@ -17,6 +17,9 @@ void TESTINI(TTMP& W);
 void TTESTCOM(TTMP& W);
 // "OPER" to the calibrator; True when it answered a line (shown in status panel 2).
 bool FlukeOPER();
+// On every way out of a run: the calibrator to standby, and the power supply's output off
+// when a step of the run turned it on.
+void LeaveInstrumentsSafe(TTMP& W);
 
 // The step result files (LuTEMPB.CSV, and the meter file unless only the ADC is measured).
 void SaveStepFiles(TTMP& W);

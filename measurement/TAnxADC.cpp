@@ -26,6 +26,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/Clock.h"
+#include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
 #include "workbench/LongOperation.h"
@@ -211,9 +212,7 @@ void TAnxADC::closeEvent(QCloseEvent* Event) {
 }
 
 void TAnxADC::FormClose() {
-  // A capture does not outlive its window: it ends after the poll in hand.
-  if (capture_->Running()) capture_->RequestStop();
-  if (twoCh_->Running()) twoCh_->RequestStop();
+  // The window only hides: a running capture goes on (closing the program stops it).
   BADC->setEnabled(true);
   ShowChart->setEnabled(true);
   CatchADC->setEnabled(true);
@@ -278,12 +277,16 @@ void TAnxADC::WaitForCapture() {
   Loop.exec();
 }
 
+void TAnxADC::StopCapture() {
+  capture_->RequestStop();
+  twoCh_->RequestStop();
+  FIdle = true;
+}
+
 void TAnxADC::CatchADCClick() {
   // While any capture runs the button only asks it to stop (FIdle is the hand-off).
-  if (capture_->Running() || twoCh_->Running() || !FIdle) {
-    capture_->RequestStop();
-    twoCh_->RequestStop();
-    FIdle = true;
+  if (CaptureRunning() || !FIdle) {
+    StopCapture();
     return;
   }
   SetMenusEnabled(false);
@@ -322,9 +325,16 @@ void TAnxADC::BeginMeasurement(const QString& VrefText) {
   capture_->Start(ParamsFromControls());
 }
 
-void TAnxADC::FinishMeasurement(bool Ok) {
+void TAnxADC::ShowCaptureEnd() {
   running_.reset();
   grid_->Flush();
+  // The last live redraw came before the last samples. With the chart in front (the window
+  // may be hidden: the chart then repaints when shown) it draws this capture whole.
+  if (MemoryF->isHidden()) ChartFun(FCount);
+}
+
+void TAnxADC::FinishMeasurement(bool Ok) {
+  ShowCaptureEnd();
   if (!measuring_) return;
   measuring_ = false;
   CallHook(Hooks().StatusText, 2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
@@ -350,7 +360,7 @@ void TAnxADC::FinishMeasurement(bool Ok) {
     StoreResults(Board, F, P.Temperature);
   } else {
     // A stopped, failed or empty capture has no figures: none are shown or kept.
-    StoreResults(Board, NoiseFigures{}, false);
+    StoreFailedResults(Board, false);
   }
   SetCaptureInputsEnabled(true);
   if (menusOff_) SetMenusEnabled(true);
@@ -361,9 +371,7 @@ void TAnxADC::FinishMeasurement(bool Ok) {
 void TAnxADC::BADCClick() {
   // A click while either capture runs only asks it to stop.
   if (CaptureRunning() || !FIdle) {
-    capture_->RequestStop();
-    twoCh_->RequestStop();
-    FIdle = true;
+    StopCapture();
     return;
   }
   SetMenusEnabled(false);
@@ -394,8 +402,7 @@ void TAnxADC::BeginTwoChannel(const QString& VrefText) {
 }
 
 void TAnxADC::FinishTwoChannel(bool Ok) {
-  running_.reset();
-  grid_->Flush();
+  ShowCaptureEnd();
   if (!twoMeasuring_) return;
   twoMeasuring_ = false;
   CallHook(Hooks().StatusText, 2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
@@ -416,7 +423,7 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
     StoreTwoChannelResults(Board, F);
   } else {
     // A stopped, failed or empty capture has no figures: none are shown or kept.
-    StoreTwoChannelResults(Board, TwoChannelFigures{});
+    StoreFailedResults(Board, true);
   }
   SetCaptureInputsEnabled(true);
   if (menusOff_) SetMenusEnabled(true);

@@ -57,6 +57,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
 
   // A capture of either kind runs.
   bool CaptureRunning() const { return capture_->Running() || twoCh_->Running(); }
+  // Asks a running capture of either kind to end after the answer in hand.
+  void StopCapture();
   SampleCapture& Capture() { return *capture_; }
   TwoChannelCapture& TwoChannel() { return *twoCh_; }
   EnobGridModel& Grid() { return *grid_; }
@@ -104,6 +106,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void SetMenusEnabled(bool On);
   void ClearPanels();
   void WaitForCapture();
+  // What every capture's end shows: the grid, and the chart when it is the view in front.
+  void ShowCaptureEnd();
 
   // CaptureSink.
   void StopAdcReading() override;

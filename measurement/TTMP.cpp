@@ -28,6 +28,7 @@
 #include "platform/Accessible.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
+#include "workbench/TMainPanel.h"
 
 TTMP* TMP = nullptr;
 
@@ -118,6 +119,9 @@ void TTMP::BuildControls() {
   // Step table.
   EModenum = NewEdit(this, "EModenum", QStringLiteral("輸入最大測試模式數量"), QStringLiteral("1000"));
   RegChg = NewStepGrid(this, "RegChg", QStringLiteral("Register steps"), 5, 5, 0, 1, 50);
+  for (int c = 1; c <= RegStepColumns; ++c) StepDelegate(RegChg)->SetFieldWidth(c, RegFieldWidth);
+  StepDelegate(RegChg)->SetFieldWidth(DelayColumn, ColumnFieldWidth);
+  StepDelegate(RegChg)->SetFieldWidth(AcmColumn, ColumnFieldWidth);
   auto* stepFields = new QGridLayout;
   AddField(stepFields, 0, this, QStringLiteral("輸入最大測試模式數量"), EModenum);
   stepFields->setColumnStretch(3, 1);
@@ -312,6 +316,25 @@ void TTMP::FlukeSTBYClick() {
   ComTxBuf.fill(0);
   const int len = ComReadLine(FlukePort);
   CallHook(Hooks().StatusText, 2, ComTxText(len));
+}
+
+void TTMP::LockRunTables(bool Locked) {
+  TMPCNTSET->setEnabled(!Locked);
+  EModenum->setEnabled(!Locked);
+  for (QTableWidget* G : {TMPGrid, RegChg, FLUKE ? FLUKE->FlukeGd : nullptr, FPower ? FPower->PowerGd : nullptr}) {
+    if (!G) continue;
+    // The grid keeps its scrolling and selection; only its editors stay shut.
+    const char* Kept = "unlockedEditTriggers";
+    const QVariant Triggers = G->property(Kept);
+    if (Locked && !Triggers.isValid()) {
+      G->setProperty(Kept, int(G->editTriggers()));
+      G->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    } else if (!Locked && Triggers.isValid()) {
+      G->setEditTriggers(QAbstractItemView::EditTriggers(Triggers.toInt()));
+      G->setProperty(Kept, QVariant());
+    }
+  }
+  if (MainPanel) MainPanel->SetStepTableCommandsEnabled(!Locked);
 }
 
 void TTMP::ChangeRegStep(int32_t Addr, int32_t Value) {

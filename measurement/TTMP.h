@@ -39,6 +39,8 @@ class TStatTable {
   double At(int Stat, int Point, int Step) const;
   // Outside the table nothing is written.
   void Set(int Stat, int Point, int Step, double Value);
+  // Every value reads 0 again.
+  void Clear() { values_ = {}; }
 
  private:
   std::vector<double> values_;
@@ -68,6 +70,9 @@ class TTMP : public QWidget {
   void FlukeSTBYClick();
   // Writes one chip register of a step; address and value are cut to 8 bits.
   void ChangeRegStep(int32_t Addr, int32_t Value);
+  // While a run reads them, the points, the step table and the instrument lists take no
+  // edits, "SET", Enter in EModenum or a step-table download.
+  void LockRunTables(bool Locked);
 
   // The chamber's run and stop, the two sweeps and the step result files: the run is
   // built elsewhere; until then these do nothing.
@@ -87,6 +92,8 @@ class TTMP : public QWidget {
   int StepCount = 0;
   bool Running = false;
   int FullFileNo = 0;
+  // A step of the running sweep turned the power supply's output on.
+  bool PowerOutputOn = false;
 
   QTableWidget *TMPGrid = nullptr, *RegChg = nullptr, *TMPData = nullptr;
   QLineEdit *ETempCount = nullptr, *ETMPBG = nullptr, *ETMPScale = nullptr, *EModenum = nullptr;

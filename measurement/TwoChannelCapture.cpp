@@ -54,9 +54,7 @@ ChannelSums SumsOf(const double* V, size_t Count, double Factor) {
 }  // namespace
 
 int DecodePairs(const uint8_t* Answer, ChannelPair* Out) {
-  const int N = Answer[0];
-  if (N > MaxSlots) return 0;
-  const int Pairs = N / 2;
+  const int Pairs = std::min<int>(Answer[0], MaxSlots) / 2;
   for (int K = 0; K < Pairs; ++K) {
     const uint8_t* A = Answer + 1 + 6 * K;
     const uint8_t* T = A + 3;
@@ -91,6 +89,13 @@ void StoreTwoChannelResults(STND& Record, const TwoChannelFigures& F) {
   Record.TempVppCount = F.Temp.VppCount / 256;
   Record.TempRmsCount = F.Temp.Sigma / 256;
   Record.TempNoiseFree = F.Temp.NoiseFree;
+}
+
+void StoreFailedResults(STND& Record, bool TwoChannel) {
+  if (TwoChannel)
+    StoreTwoChannelResults(Record, TwoChannelFigures{});
+  else
+    StoreResults(Record, NoiseFigures{}, false);
 }
 
 // ---- the capture ---------------------------------------------------------------------------
@@ -130,7 +135,10 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
     SetImageByte(2, BridgeValue[1]);
   }
   if (RefreshAdcWindow) RefreshAdcWindow();
-  L.BridgeOpen();
+  if (!L.BridgeOpen()) {
+    End(true);
+    return true;
+  }
   LinkBuffer[0] = 0xC4;
   LinkBuffer[1] = 0x03;
   LinkBuffer[2] = AdcCH.Value == 1 ? StreamModeCh1 : StreamModeCh0;
@@ -144,15 +152,11 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
   return true;
 }
 
-void TwoChannelCapture::Step() {
-  if (!Running()) return;
+bool TwoChannelCapture::Poll() {
   CaptureLink& L = Link();
   LinkBuffer[0] = 0xC4;
   LinkBuffer[1] = 0x04;
-  if (!L.UsbWrite(2) || !L.UsbRead(64)) {
-    End(true);
-    return;
-  }
+  if (!L.UsbWrite(2) || !L.UsbRead(64)) return false;
   const uint8_t Slots = LinkBuffer[0];
   ChannelPair Pairs[MaxSlots / 2];
   const int N = DecodePairs(LinkBuffer.data(), Pairs);
@@ -161,7 +165,7 @@ void TwoChannelCapture::Step() {
     ++pairNumber_;
   }
   sink_.ShowPoll(Slots, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
-  EndIfDone();
+  return true;
 }
 
 void TwoChannelCapture::Accept(const ChannelPair& P) {
@@ -183,15 +187,7 @@ void TwoChannelCapture::Accept(const ChannelPair& P) {
 void TwoChannelCapture::End(bool LinkFailed) {
   timer_.stop();
   CaptureLink& L = Link();
-  if (params_.Interface == LinkBridge) {
-    LiveChart = false;
-    // After a failed transfer the device is closed: nothing more is sent.
-    if (!LinkFailed) {
-      L.BridgeClose();
-      L.BridgeStartStream(0);
-      L.BridgeClose();
-    }
-  }
+  if (params_.Interface == LinkBridge) EndBridge(LinkFailed);
   f_.FElapsed = ElapsedMs();
   if (params_.Interface != LinkBridge && L.ReadBlock(0xF0, 1)) {
     LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] & 0xFD);

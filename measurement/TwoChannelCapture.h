@@ -33,8 +33,8 @@ struct ChannelPair {
 };
 
 // The pairs of a 64-byte stream answer in LinkBuffer layout (count byte n, then n slots of
-// 3 bytes). A count beyond the 21 slots the answer can hold is a corrupt answer and yields
-// nothing; an odd last slot is left. Returns the number of pairs written to Out.
+// 3 bytes). Of a count beyond the 21 slots the answer can hold, the slots that fit are
+// taken; an odd last slot is left. Returns the number of pairs written to Out.
 int DecodePairs(const uint8_t* Answer, ChannelPair* Out);
 
 // What the two channels give over Count pairs.
@@ -50,6 +50,9 @@ TwoChannelFigures TwoChannelFiguresOf(const double* Adc, const double* Temp, siz
 
 // Writes all fourteen results into the board record.
 void StoreTwoChannelResults(STND& Record, const TwoChannelFigures& F);
+// The results of a stopped or failed capture: zeros in the fields that kind of capture
+// writes (the first seven for one channel, all fourteen for two).
+void StoreFailedResults(STND& Record, bool TwoChannel);
 
 class TwoChannelCapture final : public PolledCapture {
   Q_OBJECT
@@ -70,12 +73,12 @@ class TwoChannelCapture final : public PolledCapture {
 
   // Prepares and starts a capture; false when one (of either kind) runs already.
   bool Start(const CaptureParams& Params);
-  void Step() override;
 
  private:
+  bool Poll() override;
   void Accept(const ChannelPair& P);
   void End(bool LinkFailed) override;
-  CaptureLink& Link() { return single_.Link(); }
+  CaptureLink& Link() override { return single_.Link(); }
 
   TwoChannelFields& s_;
   SampleCapture& single_;

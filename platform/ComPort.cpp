@@ -8,16 +8,17 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -37,6 +38,23 @@ QString& AppDirText() {
 QString& MapFileText() {
   static QString file;
   return file;
+}
+std::function<void(const QString&)>& ProblemReporter() {
+  static std::function<void(const QString&)> reporter;
+  return reporter;
+}
+// Each problem of a map file is told once per run, not at every port opened.
+void ReportOnce(const QStringList& Problems) {
+  static std::set<QString> told;
+  for (const QString& p : Problems) {
+    if (!told.insert(p).second) continue;
+    if (ProblemReporter()) {
+      ProblemReporter()(p);
+    } else {
+      std::fprintf(stderr, "%s\n", p.toLocal8Bit().constData());
+      std::fflush(stderr);
+    }
+  }
 }
 
 constexpr std::array<std::pair<int32_t, speed_t>, 30> Speeds{{
@@ -108,6 +126,41 @@ int ComPort::PortNumber(const QString& Name) {
   return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+ComMap ParseComMap(const QByteArray& Bytes, const QString& File) {
+  ComMap map;
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  static const QRegularExpression named(QStringLiteral("^COM(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+  std::map<int, int> mappedBy;  // port -> line that mapped it
+  TextReader reader(Bytes, File);
+  for (int number = 1; !reader.Eof(); ++number) {
+    const QString raw = QString::fromUtf8(reader.ReadLine());
+    QString line = raw.left(raw.indexOf(u'#')).trimmed();  // indexOf -1: the whole line
+    if (line.isEmpty() || line.startsWith(u';')) continue;
+    const QStringList words = line.split(blanks);
+    const int port = words.size() == 2 ? ComPort::PortNumber(words[0].toUpper()) : 0;
+    QString why;
+    if (port == 0)
+      why = QStringLiteral("a line is a port name COM1 to COM16, a blank and the device's path");
+    else if (!words[1].startsWith(u'/'))
+      why = QStringLiteral("the device must be an absolute path, such as /dev/ttyUSB0");
+    else if (mappedBy.count(port))
+      why = QStringLiteral("COM%1 is mapped by line %2 already").arg(port).arg(mappedBy[port]);
+    if (why.isEmpty()) {
+      map.Devices[port] = words[1];
+      mappedBy[port] = number;
+      continue;
+    }
+    map.Problems << QStringLiteral("%1, line %2: \"%3\" is not used: %4.").arg(File).arg(number).arg(line, why);
+    // A port the line meant to map opens nothing rather than a device it did not name.
+    if (mappedBy.count(port) == 0) {
+      const auto m = named.match(line);
+      const int meant = m.hasMatch() ? m.captured(1).toInt() : 0;
+      if (meant >= 1 && meant <= 16) map.Refused.insert(meant);
+    }
+  }
+  return map;
+}
+
 QString ComPort::DevicePath(const QString& Name) {
   const int n = PortNumber(Name);
   if (n == 0) return {};
@@ -117,24 +170,19 @@ QString ComPort::DevicePath(const QString& Name) {
     if (!cfg.endsWith('/')) cfg += '/';
     cfg += QStringLiteral("ComPorts.cfg");
   }
-  if (!cfg.isEmpty()) {
-    QFile f(cfg);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-      QTextStream in(&f);
-      static const QRegularExpression blanks(QStringLiteral("\\s+"));
-      while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';')) continue;
-        const int cut = line.indexOf(blanks);
-        if (cut < 0) continue;
-        if (PortNumber(line.left(cut).toUpper()) != n) continue;
-        const QString path = line.mid(cut).trimmed();
-        // Only absolute device paths: a relative one would depend on the working folder.
-        if (path.startsWith('/')) return path;
-      }
-    }
+  QFile f(cfg);
+  if (!cfg.isEmpty() && f.open(QIODevice::ReadOnly)) {
+    const ComMap map = ParseComMap(f.readAll(), cfg);
+    ReportOnce(map.Problems);
+    if (map.Refused.count(n)) return {};
+    if (const auto it = map.Devices.find(n); it != map.Devices.end()) return it->second;
   }
   return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+}
+
+void ComPort::SetProblemReporter(std::function<void(const QString& Text)> Reporter) {
+  std::lock_guard lock(TableLock());
+  ProblemReporter() = std::move(Reporter);
 }
 
 ComPort* ComPort::FromHandle(intptr_t Handle) {
@@ -173,13 +221,14 @@ bool ComPort::Open(const QString& Name) {
   const int fd = ::open(real, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   termios t{};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd, &t) != 0) {
+  // Exclusive mode refuses any later opener, also one that does not take the lock.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd, &t) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;
     return false;
   }
-  ::ioctl(fd, TIOCEXCL);
+  const termios before = t;
   ::cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~CRTSCTS;
@@ -188,11 +237,13 @@ bool ComPort::Open(const QString& Name) {
   t.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
     const int e = errno;
+    ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     errno = e;
     return false;
   }
   fd_ = fd;
+  atOpen_ = before;
   name_ = Name;
   path_ = path;
   key_ = key;
@@ -265,6 +316,14 @@ bool ComPort::SetSettings(const ComSettings& Settings) {
   return IsOpen() && Compose(Settings, t) && ::tcsetattr(fd_, TCSANOW, &t) == 0;
 }
 
+bool ComPort::Lost() const {
+  if (!IsOpen()) return false;
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool ComPort::FlushInput() { return IsOpen() && ::tcflush(fd_, TCIFLUSH) == 0; }
+
 int ComPort::BytesWaiting() const {
   int n = 0;
   if (!IsOpen() || ::ioctl(fd_, FIONREAD, &n) != 0) return -1;
@@ -307,8 +366,9 @@ int ComPort::Read(void* Data, int Len, int TimeoutMs) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    // EAGAIN, or 0 from a raw port with nothing waiting: wait on. Anything else is a fault.
-    if (n < 0 && errno != EAGAIN) return done > 0 ? done : -1;
+    // EAGAIN, or 0 from a raw port with nothing waiting: wait on. Anything else is a fault,
+    // and so is 0 from a line that hung up.
+    if ((n < 0 && errno != EAGAIN) || (n == 0 && Lost())) return done > 0 ? done : -1;
     if (TheClock().NowUs() >= deadline) break;
     WaitTurn(fd_, POLLIN);
   }

@@ -1,12 +1,20 @@
 #pragma once
 // Serial ports "COM1".."COM16" over termios. A name resolves through ComPorts.cfg in the
-// program folder (lines like "COM3 /dev/ttyUSB0"); a name without a line maps to
-// /dev/ttyS<n-1>. A port is opened exclusively: flock keeps other programs out, and a
-// table of the ports this process holds keeps us from opening one twice (root ignores
-// TIOCEXCL). Handles are file descriptors: only -1 is closed, 0 is a valid port.
+// program folder (lines like "COM3 /dev/ttyUSB0", "#" starts a comment); a name without a
+// line maps to /dev/ttyS<n-1>. A line that cannot be used maps nothing: it is reported once
+// and its port, when the line names one, opens nothing (rather than another device). A port
+// is opened exclusively: the terminal's exclusive mode (TIOCEXCL) refuses every other
+// opener, flock keeps out programs that take the lock, and a table of the ports this
+// process holds keeps us from opening one twice (root ignores TIOCEXCL). Handles are file
+// descriptors: only -1 is closed, 0 is a valid port.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <termios.h>
 
@@ -19,6 +27,16 @@ struct ComSettings {
   uint8_t StopBits = 0;  // 0 one stop bit, 2 two stop bits
   termios Tio{};
 };
+
+// What a COM map file says: the device of each port it maps, the ports of lines it cannot
+// use, and one text per such line ("ComPorts.cfg, line 3: ...").
+struct ComMap {
+  std::map<int, QString> Devices;  // port number 1..16 -> absolute device path
+  std::set<int> Refused;           // ports named by a line that could not be used
+  QStringList Problems;
+};
+// Reads a COM map from the bytes of its file; File names it in the problem texts.
+ComMap ParseComMap(const QByteArray& Bytes, const QString& File);
 
 class ComPort {
  public:
@@ -38,8 +56,12 @@ class ComPort {
   static QString MapFile();
   // 1..16 for "COM1".."COM16", 0 for any other name.
   static int PortNumber(const QString& Name);
-  // The device a port name stands for; empty for a name that is not COM1..COM16.
+  // The device a port name stands for; empty for a name that is not COM1..COM16 and for a
+  // port whose map line could not be used.
   static QString DevicePath(const QString& Name);
+  // Where the problems of the map file go, each reported once per run (the program shows
+  // them in a message box). Empty: standard error.
+  static void SetProblemReporter(std::function<void(const QString& Text)> Reporter);
   // The open port of this process that owns Handle; nullptr when there is none.
   static ComPort* FromHandle(intptr_t Handle);
   // Closes the open port that owns Handle; False when no port of ours has it.
@@ -51,6 +73,12 @@ class ComPort {
 
   // Opens the port for reading and writing, exclusively, raw, as an existing device.
   bool Open(const QString& Name);
+  // The settings the port had before Open made it raw.
+  ComSettings SettingsAtOpen() const { return Decode(atOpen_); }
+  // The device went away (adapter unplugged): a hang-up or an error on the line.
+  bool Lost() const;
+  // Drops every byte received and not yet read.
+  bool FlushInput();
   void Close();
   bool IsOpen() const { return fd_ != InvalidHandle; }
   intptr_t Handle() const { return fd_; }
@@ -76,4 +104,5 @@ class ComPort {
   QString name_;
   QString path_;
   std::string key_;  // canonical device path, the key of the open-port table
+  termios atOpen_{};
 };

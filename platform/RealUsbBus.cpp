@@ -50,6 +50,17 @@ bool IsBoard(const HidAttributes& A) {
 
 }  // namespace
 
+int DriverListIndex(const std::vector<UsbIdentity>& List, int N) {
+  if (N < 0) return -1;
+  int seen = 0;
+  for (size_t i = 0; i < List.size(); ++i) {
+    if (List[i].Vendor != BoardIdentity::DriverVendorId || List[i].Product != BoardIdentity::DriverProductId)
+      continue;
+    if (seen++ == N) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 struct RealUsbBus::Impl {
   bool hidInit = false;
   bool hidListed = false;
@@ -225,10 +236,17 @@ DevHandle RealUsbBus::DriverOpen(const std::string& Name) {
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(ctx, &list);
   if (count < 0) return InvalidHandle;
+  // Numbering reads only the cached descriptors: no device is opened to be counted.
+  std::vector<UsbIdentity> identities(static_cast<size_t>(count));
+  for (ssize_t i = 0; i < count; ++i) {
+    libusb_device_descriptor dd{};
+    if (libusb_get_device_descriptor(list[i], &dd) == 0)
+      identities[static_cast<size_t>(i)] = UsbIdentity{dd.idVendor, dd.idProduct};
+  }
   DevHandle h = InvalidHandle;
-  if (n < count) {
+  if (const int at = DriverListIndex(identities, n); at >= 0) {
     DriverDevice dev;
-    if (Impl::ReadLayout(list[n], dev) && libusb_open(list[n], &dev.Dev) == 0) {
+    if (Impl::ReadLayout(list[at], dev) && libusb_open(list[at], &dev.Dev) == 0) {
       h = d_->next++;
       d_->drivers[h] = std::move(dev);
     }

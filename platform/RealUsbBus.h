@@ -7,8 +7,10 @@
 // (id 0 + 64 bytes, the board's only report) and any other device 0/0. The board uses no
 // numbered reports: hid_read delivers the 64 data bytes, and we put the id 0 in front.
 //
-// Kernel driver: "Luusb-N" is the N-th device of libusb_get_device_list. The four request
-// codes are served as the driver did:
+// Kernel driver: "Luusb-N" is the N-th device, in libusb_get_device_list order, that the
+// board's kernel driver would serve: one with the descriptor identity 0547:1004. Nothing
+// else on the machine is numbered or opened. The four request codes are served as the
+// driver did:
 //   descriptor  the 18-byte device descriptor at the front of the 148-byte answer;
 //   pipe info   16-byte header (bytes 0-1 total length, 2 interface, 3 alternate setting,
 //               4-6 class/subclass/protocol, 12 pipe count) and one 20-byte entry per
@@ -17,12 +19,23 @@
 //   bulk read / bulk write on the endpoint of the given pipe number, which must point the
 //               right way; BulkTimeoutMs each. A write succeeds only when every byte went out.
 // Interface 0 is claimed (its kernel driver detached) at the first bulk request, not at the
-// open: the scan opens every listed device, and a device that is not the board must be left
-// alone.
+// open: a device that answers the scan's query wrongly is closed untouched.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/UsbBus.h"
+
+// Vendor and product identifiers of one listed USB device.
+struct UsbIdentity {
+  uint16_t Vendor = 0;
+  uint16_t Product = 0;
+};
+
+// The position in List (libusb's order) of the device "Luusb-N" names: the N-th device with
+// the board's kernel-driver identity. -1 when there are not that many.
+int DriverListIndex(const std::vector<UsbIdentity>& List, int N);
 
 class RealUsbBus final : public UsbBus {
  public:

@@ -3,8 +3,12 @@
 // blank-separated tokens across line ends, whole lines read as text, right-aligned
 // fixed-width fields written. Every failure raises InOutError; a file is written whole
 // or not at all.
+//
+// Every file the program reads is split into lines here, and every file it saves goes
+// through SaveWhole.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
@@ -14,7 +18,11 @@ class InOutError : public std::runtime_error {
   explicit InOutError(const QString& Text);
 };
 
-// The whole file is read when it is opened; reading then works on the bytes.
+// Ctrl-Z, the end-of-file mark of the files' home platform: reading stops there.
+inline constexpr char EndOfFileMark = 0x1A;
+
+// The whole file is read when it is opened; reading then works on the bytes before the
+// first Ctrl-Z. A line ends at CR LF, LF or a lone CR.
 class TextReader {
  public:
   // Throws when the file cannot be opened or read.
@@ -31,6 +39,8 @@ class TextReader {
   QByteArray ReadLine();
   // Skips the rest of the current line and its line end.
   void ReadLn() { ReadLine(); }
+  // Skips blanks and line ends; True when the file ends there (no number follows).
+  bool SeekEof();
 
  private:
   void SkipLineEnd();
@@ -40,6 +50,28 @@ class TextReader {
   qsizetype pos_ = 0;
   int line_ = 1;
 };
+
+// The lines of Text as TextReader reads them; a line end at the very end starts no
+// further line, and an empty text has none.
+QList<QByteArray> SplitLines(const QByteArray& Text);
+
+// The whole of a file's bytes; False with the system's reason in Error.
+bool ReadFileWhole(const QString& FileName, QByteArray& Bytes, QString& Error);
+
+// How a save ended.
+struct SaveResult {
+  bool Ok = false;
+  bool Opened = false;  // False: the file could not be opened for writing; nothing was written
+  QString Reason;       // the system's reason when not Ok
+};
+
+// Replaces FileName with Bytes. Nothing replaces the old file unless every byte was
+// written and flushed; where the folder refuses the temporary file, an existing file is
+// written in place and given its old contents back when that fails. An existing file
+// that may not be written is refused.
+SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes);
+// SaveWhole; False with the reason in Error.
+bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error);
 
 // Collects the text in memory; Commit writes it in one go.
 class TextWriter {

@@ -20,8 +20,10 @@ void QtBlockingUi::Message(QWidget* Parent, const QString& Title, const QString&
   }
 }
 
-bool QtBlockingUi::Ask(QWidget* Parent, const QString& Title, const QString& Text) {
-  return QMessageBox::question(Parent, Title, Text) == QMessageBox::Yes;
+bool QtBlockingUi::Ask(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) {
+  const auto Buttons = QMessageBox::Yes | QMessageBox::No;
+  if (Kind == Icon::Warning) return QMessageBox::warning(Parent, Title, Text, Buttons) == QMessageBox::Yes;
+  return QMessageBox::question(Parent, Title, Text, Buttons) == QMessageBox::Yes;
 }
 
 QString QtBlockingUi::OpenFileName(QWidget* Parent, const QString& Title, const QString& Dir,
@@ -30,8 +32,9 @@ QString QtBlockingUi::OpenFileName(QWidget* Parent, const QString& Title, const 
 }
 
 QString QtBlockingUi::SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir,
-                                   const QString& Filter) {
-  return QFileDialog::getSaveFileName(Parent, Title, Dir, Filter);
+                                   const QString& Filter, bool AskOverwrite) {
+  return QFileDialog::getSaveFileName(Parent, Title, Dir, Filter, nullptr,
+                                      AskOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 bool QtBlockingUi::OpenWithDesktop(const QString& Path) {

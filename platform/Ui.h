@@ -16,13 +16,14 @@ class BlockingUi {
   virtual ~BlockingUi() = default;
   // A message box with an OK button.
   virtual void Message(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) = 0;
-  // A Yes/No question; True for Yes.
-  virtual bool Ask(QWidget* Parent, const QString& Title, const QString& Text) = 0;
-  // File dialogs; an empty result means cancelled.
+  // A Yes/No question with the given icon (a warning, or a plain question); True for Yes.
+  virtual bool Ask(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind = Icon::Question) = 0;
+  // File dialogs; an empty result means cancelled. AskOverwrite False: the caller asks
+  // its own question about an existing file, the dialog none.
   virtual QString OpenFileName(QWidget* Parent, const QString& Title, const QString& Dir,
                                const QString& Filter) = 0;
   virtual QString SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir,
-                               const QString& Filter) = 0;
+                               const QString& Filter, bool AskOverwrite = true) = 0;
   // Opens a file with the desktop's program for it (the spreadsheet export).
   virtual bool OpenWithDesktop(const QString& Path) = 0;
   // A colour dialog starting at Initial; an invalid colour means cancelled.
@@ -37,11 +38,11 @@ class BlockingUi {
 class QtBlockingUi final : public BlockingUi {
  public:
   void Message(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind) override;
-  bool Ask(QWidget* Parent, const QString& Title, const QString& Text) override;
+  bool Ask(QWidget* Parent, const QString& Title, const QString& Text, Icon Kind = Icon::Question) override;
   QString OpenFileName(QWidget* Parent, const QString& Title, const QString& Dir,
                        const QString& Filter) override;
-  QString SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir,
-                       const QString& Filter) override;
+  QString SaveFileName(QWidget* Parent, const QString& Title, const QString& Dir, const QString& Filter,
+                       bool AskOverwrite = true) override;
   bool OpenWithDesktop(const QString& Path) override;
 };
 
@@ -55,6 +56,7 @@ class ScriptedUi final : public BlockingUi {
   };
   QList<Shown> Messages;
   QStringList FileAnswers;  // taken in order by OpenFileName/SaveFileName; empty = cancel
+  QList<bool> DialogAsksOverwrite;  // per SaveFileName call: whether the dialog would ask
   QList<bool> AskAnswers;   // taken in order by Ask; none left = No
   QStringList Opened;
   QList<QColor> ColourAnswers;  // taken in order by ChooseColour; none left = cancel
@@ -63,14 +65,15 @@ class ScriptedUi final : public BlockingUi {
   void Message(QWidget*, const QString& Title, const QString& Text, Icon Kind) override {
     Messages.push_back({Title, Text, Kind, BusyDepth > 0});
   }
-  bool Ask(QWidget*, const QString& Title, const QString& Text) override {
-    Messages.push_back({Title, Text, Icon::Question});
+  bool Ask(QWidget*, const QString& Title, const QString& Text, Icon Kind = Icon::Question) override {
+    Messages.push_back({Title, Text, Kind});
     return AskAnswers.isEmpty() ? false : AskAnswers.takeFirst();
   }
   QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
   }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool AskOverwrite = true) override {
+    DialogAsksOverwrite.push_back(AskOverwrite);
     return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
   }
   bool OpenWithDesktop(const QString& Path) override {

@@ -59,7 +59,8 @@ class UsbBus {
   // 0 when nothing came within TimeoutMs, -1 on an error.
   virtual int HidReadReport(DevHandle Handle, uint8_t* Report, uint32_t Len, int TimeoutMs) = 0;
 
-  // Kernel-driver layer. Opens "Luusb-N" (the N-th device libusb lists); InvalidHandle on failure.
+  // Kernel-driver layer. Opens "Luusb-N" (the N-th device the board's kernel driver would
+  // serve); InvalidHandle on failure.
   virtual DevHandle DriverOpen(const std::string& Name) = 0;
   // One device I/O control request. Returned receives the output byte count.
   virtual bool DriverRequest(DevHandle Handle, uint32_t Code, const void* In, uint32_t InLen,

@@ -109,6 +109,12 @@ void SimInstrument::SetRegister(uint16_t Addr, uint16_t Value) { registers_[Addr
 
 void SimInstrument::Send(const std::string& Bytes) { Write(Bytes); }
 
+void SimInstrument::Unplug() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  pending_.clear();
+}
+
 void SimInstrument::Write(const std::string& Bytes) {
   if (master_ < 0 || Bytes.empty()) return;
   const int before = Waiting(slave_);
@@ -139,6 +145,10 @@ void SimInstrument::Pump() {
     std::string request = inbox_.substr(0, cut + 1);
     inbox_.erase(0, cut + 1);
     requests_.push_back(request);
+    if (mode_ == SimAnswerMode::Vanishing) {
+      Unplug();
+      return;
+    }
     std::string answer = Answer(request);
     if (answer.empty()) continue;
     const int64_t now = TheClock().NowUs();
@@ -219,6 +229,7 @@ std::string SimInstrument::ChamberAnswer(const std::string& Frame) {
     return head + "\r\n";
   }
   if (cmd == "RSD" && Frame.size() == 16) {
+    if (mode_ == SimAnswerMode::Terse) return head + "\r\n";
     std::string answer = head;
     for (int k = 0; k < count; ++k) {
       const auto reg = static_cast<uint16_t>(addr + k);

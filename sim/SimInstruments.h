@@ -27,6 +27,8 @@ enum class SimAnswerMode {
                     // another maker's identification, the chamber an echo of the frame
   Late,             // the normal answer, LateMs after the request came
   Garbled,          // the normal answer with every fourth byte turned into '?'
+  Terse,            // the chamber acknowledges a read without its words: STX "01RSD,OK" CR LF
+  Vanishing,        // the adapter is pulled as a request comes in: the line hangs up
 };
 
 class SimInstrument {
@@ -50,6 +52,8 @@ class SimInstrument {
 
   // Bytes on the line as if the instrument had sent them unasked.
   void Send(const std::string& Bytes);
+  // The adapter leaves: the master side closes and the port's line hangs up for good.
+  void Unplug();
   // Takes what the program sent, answers the requests, sends the answers that are due.
   void Pump();
 

@@ -1,15 +1,14 @@
 #include "workbench/RamFile.h"
 
 
-#include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "links/Board.h"
 #include "platform/Cp950.h"
 #include "links/IncludeFile.h"
 #include "links/LuText.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -51,16 +50,16 @@ QByteArray FormatRamFile(const RamMarks& Marks) {
 }
 
 bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error) {
-  QList<QByteArray> Lines = Bytes.split('\n');
-  for (QByteArray& L : Lines)
-    if (L.endsWith('\r')) L.chop(1);
-  // A file ending in a line end leaves one empty piece that is no line.
-  if (!Bytes.isEmpty() && Bytes.endsWith('\n')) Lines.removeLast();
+  const QList<QByteArray> Lines = SplitLines(Bytes);
   const int Count = RamFileCount();
-  if (Lines.size() < Count * 4) {
-    Error = QStringLiteral("The file has %1 lines; a RAM file has %2.")
-                .arg(Lines.size())
-                .arg(Count * 4);
+  const qsizetype Want = qsizetype{Count} * 4;
+  if (Lines.isEmpty() && Want > 0) {
+    Error = QStringLiteral("The file is empty; a RAM file has %1 lines.").arg(Want);
+    return false;
+  }
+  // Editors often trim a last line that is empty: the last hint may be missing, nothing else.
+  if (Lines.size() < Want - 1) {
+    Error = QStringLiteral("The file has %1 lines; a RAM file has %2.").arg(Lines.size()).arg(Want);
     return false;
   }
 
@@ -84,38 +83,19 @@ bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error) {
     D.MarkFlags[I] = Mark == 1;
     D.HintFlags[I] = Hint == 1;
     D.MarkColours[I] = Colour;
-    D.HintTexts[I] = DecodeCp950(Lines[Base + 2]);
+    D.HintTexts[I] = DecodeCp950(Lines.value(Base + 2));
   }
   Out = std::move(D);
   return true;
 }
 
 bool WriteRamFile(const QString& Path, const RamMarks& Marks, QString& Error) {
-  QSaveFile F(Path);
-  if (!F.open(QIODevice::WriteOnly)) {
-    Error = F.errorString();
-    return false;
-  }
-  const QByteArray Bytes = FormatRamFile(Marks);
-  if (F.write(Bytes) != Bytes.size() || !F.commit()) {
-    Error = F.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileWhole(Path, FormatRamFile(Marks), Error);
 }
 
 bool ReadRamFile(const QString& Path, RamFileData& Out, QString& Error) {
-  QFile F(Path);
-  if (!F.open(QIODevice::ReadOnly)) {
-    Error = F.errorString();
-    return false;
-  }
-  const QByteArray Bytes = F.readAll();
-  if (F.error() != QFileDevice::NoError) {
-    Error = F.errorString();
-    return false;
-  }
-  return ParseRamFile(Bytes, Out, Error);
+  QByteArray Bytes;
+  return ReadFileWhole(Path, Bytes, Error) && ParseRamFile(Bytes, Out, Error);
 }
 
 uint8_t RamFileValue(const RamFileData& Data, int Addr) {

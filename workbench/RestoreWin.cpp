@@ -6,12 +6,13 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 #include "links/Board.h"
+#include "platform/TextFile.h"
 #include "workbench/TMainPanel.h"
 
 std::array<std::unique_ptr<Node>, MaxNodes> NodeList;
@@ -57,34 +58,50 @@ QByteArray Field5(int V) { return QByteArray::number(V).rightJustified(5, ' '); 
 
 }  // namespace
 
+namespace {
+
+// One entry: its name line, then six numbers (blank-separated, across line ends) and the
+// rest of their line. False when the file ends first or a number does not read.
+bool ReadEntry(TextReader& F, Node& N) {
+  if (F.Eof()) return false;
+  N.Name = QString::fromUtf8(F.ReadLine());
+  int32_t V[6];
+  try {
+    for (int32_t& Value : V) {
+      if (F.SeekEof()) return false;
+      Value = F.ReadInt();
+    }
+  } catch (const InOutError&) {
+    return false;
+  }
+  F.ReadLn();
+  N.Left = V[0];
+  N.Top = V[1];
+  N.Width = V[2];
+  N.Height = V[3];
+  N.WindowState = StateFromCode(V[4]);
+  N.Visible = V[5] == 1 ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
 bool ParseGeometryFile(const QByteArray& Text, std::vector<Node>& Out) {
-  QList<QByteArray> Lines = Text.split('\n');
-  for (QByteArray& L : Lines)
-    if (L.endsWith('\r')) L.chop(1);
-  if (Lines.size() < 2 || Lines[0] != Version) return false;
-  bool Ok = false;
-  int E = Lines[1].trimmed().toInt(&Ok);
-  if (!Ok || E < 0) return false;
-  E = std::min(E, MaxNodes);
+  TextReader F(Text, QString());
+  if (F.ReadLine() != Version) return false;
+  int E = 0;
+  try {
+    if (F.SeekEof()) return false;
+    E = std::min(F.ReadInt(), MaxNodes);
+    F.ReadLn();
+  } catch (const InOutError&) {
+    return false;
+  }
+  // The first entry that cannot be read ends the file; the ones before it count.
   std::vector<Node> Read;
   for (int I = 0; I < E; ++I) {
-    const qsizetype At = 2 + 2 * static_cast<qsizetype>(I);
-    if (At + 1 >= Lines.size()) return false;
-    const QList<QByteArray> Fields = Lines[At + 1].simplified().split(' ');
-    if (Fields.size() < 6) return false;
-    int V[6];
-    for (int K = 0; K < 6; ++K) {
-      V[K] = Fields[K].toInt(&Ok);
-      if (!Ok) return false;
-    }
     Node N;
-    N.Name = QString::fromUtf8(Lines[At]);
-    N.Left = V[0];
-    N.Top = V[1];
-    N.Width = V[2];
-    N.Height = V[3];
-    N.WindowState = StateFromCode(V[4]);
-    N.Visible = V[5] == 1 ? 1 : 0;
+    if (!ReadEntry(F, N)) break;
     Read.push_back(std::move(N));
   }
   Out = std::move(Read);
@@ -92,10 +109,10 @@ bool ParseGeometryFile(const QByteArray& Text, std::vector<Node>& Out) {
 }
 
 QByteArray FormatGeometryFile(const std::vector<const Node*>& Entries) {
-  QByteArray T = QByteArray(Version) + '\n';
-  T += QByteArray::number(static_cast<qsizetype>(Entries.size())) + '\n';
+  QByteArray T = QByteArray(Version) + "\r\n";
+  T += QByteArray::number(static_cast<qsizetype>(Entries.size())) + "\r\n";
   for (const Node* N : Entries) {
-    T += N->Name.toUtf8() + '\n';
+    T += N->Name.toUtf8() + "\r\n";
     const int V[6] = {N->Left, N->Top, N->Width, N->Height, CodeFromState(N->WindowState), N->Visible != 0 ? 1 : 0};
     for (int K = 0; K < 6; ++K) {
       const QByteArray F = Field5(V[K]);
@@ -103,24 +120,33 @@ QByteArray FormatGeometryFile(const std::vector<const Node*>& Entries) {
       if (K > 0 && F[0] != ' ') T += ' ';
       T += F;
     }
-    T += '\n';
+    T += "\r\n";
   }
   return T;
 }
 
-QRect KeepOnScreenRect(QRect B, const QRect& Screen, bool Sizeable) {
-  const int W = Screen.width(), H = Screen.height();
+QRect KeepOnScreenRect(int64_t Left, int64_t Top, int64_t Width, int64_t Height, const QRect& Screen,
+                       bool Sizeable) {
+  // Wide arithmetic: a stored number may be anything up to the limits of its type.
+  const int64_t W = Screen.width(), H = Screen.height();
   if (Sizeable) {
-    if (W < B.width()) B.setWidth(W);
-    if (H < B.height()) B.setHeight(H);
+    Width = std::clamp<int64_t>(Width, 0, W);
+    Height = std::clamp<int64_t>(Height, 0, H);
   }
-  const int X = B.left() - Screen.left(), Y = B.top() - Screen.top();
-  if (X > W - 20) B.moveLeft(Screen.left() + W - B.width());
-  if (Y > H - 20) B.moveTop(Screen.top() + H - B.height());
+  int64_t X = Left - Screen.left(), Y = Top - Screen.top();
+  if (X > W - 20) X = W - Width;
+  if (Y > H - 20) Y = H - Height;
   // Nothing comes back above or left of the screen, where its title bar could not be reached.
-  if (B.left() < Screen.left()) B.moveLeft(Screen.left());
-  if (B.top() < Screen.top()) B.moveTop(Screen.top());
-  return B;
+  X = std::clamp<int64_t>(X, 0, W);
+  Y = std::clamp<int64_t>(Y, 0, H);
+  const auto Fit = [](int64_t V) {
+    return static_cast<int>(std::clamp<int64_t>(V, 0, std::numeric_limits<int>::max() / 2));
+  };
+  return QRect(Screen.left() + static_cast<int>(X), Screen.top() + static_cast<int>(Y), Fit(Width), Fit(Height));
+}
+
+QRect KeepOnScreenRect(const QRect& Bounds, const QRect& Screen, bool Sizeable) {
+  return KeepOnScreenRect(Bounds.left(), Bounds.top(), Bounds.width(), Bounds.height(), Screen, Sizeable);
 }
 
 // ---- the component ---------------------------------------------------------------------------
@@ -174,20 +200,19 @@ void TRestoreWin::MainFormShow() {
 }
 
 void TRestoreWin::SaveWindows() {
-  QSaveFile File(FileName());
-  if (!File.open(QIODevice::WriteOnly)) return;
   for (QWidget* F : FormList()) StoreForm(F);
   std::vector<const Node*> Entries;
   for (int I = 0; I < NodeCount; ++I)
     if (NodeList[I]) Entries.push_back(NodeList[I].get());
-  if (File.write(FormatGeometryFile(Entries)) < 0) return;  // discarded, the old file stays
-  File.commit();
+  TextWriter W;
+  W.Text(FormatGeometryFile(Entries));
+  W.Commit(FileName());
 }
 
 void TRestoreWin::LoadWindows() {
   QFile File(FileName());
   if (!File.exists() || !File.open(QIODevice::ReadOnly)) return;
-  // A whole geometry file is at most 40 entries of two short lines.
+  // A geometry file is at most 40 entries of two short lines; more is not read.
   const QByteArray Text = File.read(64 * 1024);
   std::vector<Node> Read;
   if (!ParseGeometryFile(Text, Read)) return;
@@ -221,9 +246,16 @@ bool TRestoreWin::RestoreForm(QWidget* Form) {
   if (!Form) return false;
   const int I = Find(Form->objectName());
   if (I < 0 || !HasDesignedPosition(*Form)) return false;
+  const QScreen* S = QGuiApplication::primaryScreen();
+  if (!S) return false;
   const Node& N = *NodeList[I];
-  Form->move(N.Left, N.Top);
-  if (IsSizeable(*Form)) Form->resize(N.Width, N.Height);
+  // Pulled onto the screen before it is used, whatever the stored state: a maximized or
+  // minimized form keeps these bounds as its normal ones.
+  const bool Sizeable = IsSizeable(*Form);
+  const QRect B = KeepOnScreenRect(N.Left, N.Top, Sizeable ? N.Width : Form->width(),
+                                   Sizeable ? N.Height : Form->height(), S->geometry(), Sizeable);
+  Form->move(B.topLeft());
+  if (Sizeable) Form->resize(B.size());
   Form->setWindowState(QtState(N.WindowState));
   KeepOnScreen(Form);
   if (AutoShow && N.Visible != 0) Form->show();

@@ -2,8 +2,8 @@
 // TRestoreWin remembers where the program's windows were: when the main window closes it
 // writes the position, size, state and showing flag of every form to "<program>.wst" beside
 // the program, and at the main window's first show it reads them back and applies them to
-// the forms placed at their designed position. The file is a convenience: every failure
-// around it is silent, and a file that does not parse whole changes nothing.
+// the forms placed at their designed position. A failed write is reported (InOutError);
+// a failed read is silent and keeps the entries read before it.
 
 #include <QByteArray>
 #include <QList>
@@ -37,15 +37,17 @@ inline constexpr int MaxNodes = 40;
 extern std::array<std::unique_ptr<Node>, MaxNodes> NodeList;
 extern int NodeCount;
 
-// The entries of a geometry file (at most MaxNodes). False, with Out untouched, when the
-// text is not a whole geometry file.
+// The entries of a geometry file (at most MaxNodes), up to the first one that cannot be
+// read. False, with Out untouched, when the version or the count does not read.
 bool ParseGeometryFile(const QByteArray& Text, std::vector<Node>& Out);
-// The text of a geometry file holding Entries.
+// The text of a geometry file holding Entries, lines ended by CR LF.
 QByteArray FormatGeometryFile(const std::vector<const Node*>& Entries);
 
-// Bounds of a normal window pulled back onto Screen: a sizeable one no larger than the
-// screen, and every one with its top-left corner on it.
-QRect KeepOnScreenRect(QRect Bounds, const QRect& Screen, bool Sizeable);
+// Bounds pulled back onto Screen: a sizeable window no larger than the screen, and every
+// one with its top-left corner on it. Any stored numbers may come in.
+QRect KeepOnScreenRect(int64_t Left, int64_t Top, int64_t Width, int64_t Height, const QRect& Screen,
+                       bool Sizeable);
+QRect KeepOnScreenRect(const QRect& Bounds, const QRect& Screen, bool Sizeable);
 
 class TRestoreWin : public QObject {
   Q_OBJECT
@@ -74,6 +76,7 @@ class TRestoreWin : public QObject {
   // The main window is shown; only the first call does anything.
   void MainFormShow();
 
+  // Throws InOutError when the file cannot be written whole; the old file then stays.
   void SaveWindows();
   void LoadWindows();
   void RestoreAllForms();

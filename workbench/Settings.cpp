@@ -34,6 +34,14 @@ int32_t FullFileKept = 0;
 
 QCheckBox* FullFileBox() { return TMP ? TMP->findChild<QCheckBox*>(QStringLiteral("CHFULL")) : nullptr; }
 
+// Line 23 as read and the text it gave the reference-voltage edit: while the edit still
+// shows that text, the line is written back byte for byte (bytes that are no code page
+// 950 text survive).
+struct {
+  QByteArray Bytes;
+  QString Shown;
+} VrefRead;
+
 
 QByteArray Flag(bool On) { return On ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE"); }
 
@@ -73,7 +81,7 @@ QByteArray FormatSettings(const SettingsRecord& R) {
   w.Num(R.ComFun, 4).EndLine();
   w.Num(R.ADShift, 4).EndLine();
   w.Num(R.Photo, 4).EndLine();
-  w.Text(ToCp950(R.Vref)).EndLine();
+  w.Text(R.Vref).EndLine();
   w.Num(R.CMAVR, 4).EndLine();
   w.Num(R.FullFile, 4).EndLine();
   w.Num(R.Gv, 6).Num(R.Temper, 6).EndLine();
@@ -126,7 +134,7 @@ bool ReadSettings(TextReader& F, SettingsRecord& R) {
   }) && group([&] {
     line(R.ComFun);
     line(R.ADShift);
-  }) && group([&] { line(R.Photo); }) && group([&] { R.Vref = DecodeCp950(F.ReadLine()); }) &&
+  }) && group([&] { line(R.Photo); }) && group([&] { R.Vref = F.ReadLine(); }) &&
       group([&] { line(R.CMAVR); }) && group([&] { line(R.FullFile); }) && group([&] {
         R.Gv = F.ReadInt();
         R.Temper = F.ReadInt();
@@ -164,7 +172,8 @@ SettingsRecord CollectSettings() {
     R.ScaleIndex = IndexOf(AnxADC->TXScale);
     R.CFunADC = IndexOf(AnxADC->CFunADC);
     R.ComFun = IndexOf(AnxADC->ComFun);
-    R.Vref = AnxADC->EREFV->text();
+    const QString Vref = AnxADC->EREFV->text();
+    R.Vref = Vref == VrefRead.Shown ? VrefRead.Bytes : ToCp950(Vref);
     R.CMAVR = IndexOf(AnxADC->CMAVR);
     R.Gv = AnxADC->EGv->text().trimmed().toInt();  // the edit only ever holds a whole number
     R.Temper = AnxADC->ChTemper->isChecked() ? 1 : 0;
@@ -245,7 +254,10 @@ void ApplySettings(const SettingsRecord& R) {
     if (Option) Option->CheckPhoto();
     else PhotoChecked = true;
   }
-  if (g >= 12 && AnxADC) AnxADC->EREFV->setText(R.Vref);
+  if (g >= 12 && AnxADC) {
+    VrefRead = {R.Vref, DecodeCp950(R.Vref)};
+    AnxADC->EREFV->setText(VrefRead.Shown);
+  }
   if (g >= 13 && AnxADC) Select(AnxADC->CMAVR, R.CMAVR);
   if (g >= 14) {
     FullFileKept = R.FullFile != 0 ? 1 : 0;
@@ -268,6 +280,7 @@ void SaveSettingsFile(const QString& FileName) {
 }
 
 void LoadSettingsFile(const QString& FileName) {
+  VrefRead = {};
   if (!QFile::exists(FileName)) SaveSettingsFile(FileName);
   TextReader F(FileName);
   SettingsRecord R;

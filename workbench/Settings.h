@@ -32,7 +32,7 @@ struct SettingsRecord {
   std::array<int32_t, 6> ScalePreset{}, DmmPreset{};                                  // 18, 19
   int32_t ComFun = 0, ADShift = 0;                                                    // 20, 21
   int32_t Photo = 0;                                                                  // 22
-  QString Vref;                                                                       // 23
+  QByteArray Vref;  // 23: the line's bytes (code page 950), kept as they stand
   int32_t CMAVR = 0;                                                                  // 24
   int32_t FullFile = 0;                                                               // 25
   int32_t Gv = 0, Temper = 0;                                                         // 26

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,6 @@
 
 namespace {
 
-constexpr int StepFieldWidth = 4;
-constexpr int RegFieldWidth = 4;
-constexpr int ColumnFieldWidth = 6;  // Delay.txt and ACM.txt
-
 QString TableFile(const char* Name) { return AppDir + QString::fromLatin1(Name); }
 
 bool IsHexDigit(char C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
@@ -42,10 +39,18 @@ bool HoldsHexDigit(const QString& Text) {
   return false;
 }
 
-// Right-aligned in Width: blanks on the left; a longer text in full.
-QByteArray Field(const QString& Text, int Width) {
+// Right-aligned in Width: blanks on the left. A longer text would be read back as
+// another one: the table is not saved.
+QByteArray Field(const QString& Text, int Width, const char* File, int Col, int Row) {
   const QByteArray bytes = ToCp950(Text);
-  return bytes.size() >= Width ? bytes : QByteArray(Width - bytes.size(), ' ') + bytes;
+  if (bytes.size() > Width)
+    throw std::runtime_error(QStringLiteral("%1 is not saved: cell %2 of row %3: %4")
+                                 .arg(QString::fromLatin1(File))
+                                 .arg(Col)
+                                 .arg(Row)
+                                 .arg(TooLongForField(Text, Width))
+                                 .toStdString());
+  return QByteArray(Width - bytes.size(), ' ') + bytes;
 }
 
 void Status(const QString& Text) { CallHook(Hooks().StatusText, 0, Text); }
@@ -59,7 +64,7 @@ void SaveStepList(QTableWidget* Grid, const char* Name) {
   for (int s = 1; s <= n; ++s) {
     const QString step = Cell(Grid, 1, s);
     if (HexStrToInt(step) == 0) continue;
-    w.Text(Field(step, StepFieldWidth)).Text(ToCp950(Cell(Grid, 2, s))).EndLine();
+    w.Text(Field(step, StepFieldWidth, Name, 1, s)).Text(ToCp950(Cell(Grid, 2, s))).EndLine();
   }
   w.Commit(TableFile(Name));
 }
@@ -277,19 +282,23 @@ void SaveRegTables() {
     TMP->StepCount = s;
   }
 
+  // All three texts first: a cell that does not fit stops the save before any file changes.
   TextWriter regs;
   for (int s = 0; s <= TMP->StepCount; ++s) {
     for (int k = 1; k <= RegStepColumns; ++k)
-      regs.Text(k <= TMP->RegCount ? Field(Cell(g, k, s), RegFieldWidth) : QByteArray(RegFieldWidth, ' '));
+      regs.Text(k <= TMP->RegCount ? Field(Cell(g, k, s), RegFieldWidth, RegisterTableFile, k, s)
+                                   : QByteArray(RegFieldWidth, ' '));
     regs.EndLine();
   }
-  regs.Commit(TableFile(RegisterTableFile));
-
+  std::vector<std::pair<TextWriter, const char*>> files;
+  files.emplace_back(std::move(regs), RegisterTableFile);
   for (const auto& [column, name] : {std::pair{DelayColumn, DelayTableFile}, std::pair{AcmColumn, AcmTableFile}}) {
     TextWriter w;
-    for (int s = 1; s <= TMP->StepCount; ++s) w.Text(Field(Cell(g, column, s), ColumnFieldWidth)).EndLine();
-    w.Commit(TableFile(name));
+    for (int s = 1; s <= TMP->StepCount; ++s)
+      w.Text(Field(Cell(g, column, s), ColumnFieldWidth, name, column, s)).EndLine();
+    files.emplace_back(std::move(w), name);
   }
+  for (const auto& [w, name] : files) w.Commit(TableFile(name));
 }
 
 bool RegDownloadRunning() { return !RunningJob().isNull(); }

@@ -3,8 +3,9 @@
 // instrument step lists), Register.txt, Delay.txt and ACM.txt (the register step table with
 // each step's wait and reference voltage). Fields sit at fixed character positions,
 // blank-padded on the left; lines end in CR LF; texts are in code page 950.
-// A writer replaces its file whole or not at all. Every file error throws InOutError and
-// the command ends there, with the cells changed so far left as they are.
+// A writer replaces its file whole or not at all, and writes nothing when a cell is longer
+// than its field (it would read back as another text). Every file error throws InOutError
+// and the command ends there, with the cells changed so far left as they are.
 
 #include <QByteArray>
 #include <QString>

@@ -352,12 +352,14 @@ void TLu_RAM::HintCell(const QString& Text, bool All) {
 }
 
 void TLu_RAM::RstAllMarkClick() {
-  if (TheUi().Ask(this, QStringLiteral("Warning"), QStringLiteral("Are you sure to reset all mark?")))
+  if (TheUi().Ask(this, QStringLiteral("Warning"), QStringLiteral("Are you sure to reset all mark?"),
+                  BlockingUi::Icon::Warning))
     MarkCell(false, false, true);
 }
 
 void TLu_RAM::ResetAllHint1Click() {
-  if (TheUi().Ask(this, QStringLiteral("Warning"), QStringLiteral("Are you sure to reset all Hint?")))
+  if (TheUi().Ask(this, QStringLiteral("Warning"), QStringLiteral("Are you sure to reset all Hint?"),
+                  BlockingUi::Icon::Warning))
     HintCell(QString(), true);
 }
 
@@ -382,11 +384,14 @@ void TLu_RAM::SweepStep() {
 // ---- Snapshot file and export ---------------------------------------------------------------
 
 void TLu_RAM::SaveRamClick() {
-  QString Name = TheUi().SaveFileName(this, QStringLiteral("Save RAM Data"), QString(), QStringLiteral("*.ram"));
+  // The one overwrite question is the program's own, about the name with its extension.
+  QString Name =
+      TheUi().SaveFileName(this, QStringLiteral("Save RAM Data"), QString(), QStringLiteral("*.ram"), false);
   if (Name.isEmpty()) return;
   if (QFileInfo(Name).suffix().isEmpty()) Name += QStringLiteral(".ram");
-  if (QFileInfo::exists(Name) &&
-      !TheUi().Ask(this, QStringLiteral("Warning"), QStringLiteral("File ") + Name + QStringLiteral(" exist! Overwrite?")))
+  if (QFileInfo::exists(Name) && !TheUi().Ask(this, QStringLiteral("Warning"),
+                                              QStringLiteral("File ") + Name + QStringLiteral(" exist! Overwrite?"),
+                                              BlockingUi::Icon::Warning))
     return;
   SaveRamFile(Name);
 }
@@ -421,13 +426,15 @@ void TLu_RAM::LoadRamFile(const QString& FileName) {
 }
 
 void TLu_RAM::Excel1Click() {
+  // A new sheet per export, kept where the spreadsheet program can open it.
   QString Path;
+  QString Error = QStringLiteral("No file name could be chosen.");
   {
-    QTemporaryFile Reserve(QDir::tempPath() + QStringLiteral("/UserData-XXXXXX.xlsx"));
-    Reserve.setAutoRemove(false);
-    if (Reserve.open()) Path = Reserve.fileName();
+    QTemporaryFile Name(QDir::tempPath() + QStringLiteral("/UserData-XXXXXX.xlsx"));
+    Name.setAutoRemove(false);
+    if (Name.open()) Path = Name.fileName();
+    else Error = Name.errorString();
   }
-  QString Error = QStringLiteral("No temporary file could be made.");
   if (Path.isEmpty() || !WriteXlsxSheet(Path, QString::fromLatin1(RamSheetName), RamExportCells(), Error)) {
     if (!Path.isEmpty()) QFile::remove(Path);
     TheUi().Message(this, windowTitle(), QStringLiteral("The sheet could not be written:\n%1").arg(Error),
@@ -437,9 +444,9 @@ void TLu_RAM::Excel1Click() {
   ExcelFile = Path;
   if (!TheUi().OpenWithDesktop(Path))
     TheUi().Message(this, windowTitle(),
-                    QStringLiteral("No spreadsheet program opened the sheet; it is kept as %1.")
+                    QStringLiteral("The sheet was written to %1.\nNo spreadsheet program is set up to open it.")
                         .arg(QDir::toNativeSeparators(Path)),
-                    BlockingUi::Icon::Error);
+                    BlockingUi::Icon::Information);
 }
 
 // ---- Window events --------------------------------------------------------------------------

@@ -372,7 +372,8 @@ void TMainPanel::RestoreWindowGeometry() {
 }
 
 void TMainPanel::SaveWindowGeometry() {
-  if (RestoreWin1) RestoreWin1->MainFormClose(true);
+  if (!RestoreWin1) return;
+  SaveReported([this](const QString&) { RestoreWin1->MainFormClose(true); }, RestoreWin1->FileName());
 }
 
 void TMainPanel::ApplyChipModel() {
@@ -417,6 +418,11 @@ void TMainPanel::SavePower1Click() { SavePowerTable(); }
 void TMainPanel::DownLoadFluke1Click() { DownloadFlukeTable(); }
 void TMainPanel::DownloadReg1Click() { DownloadRegTables(); }
 void TMainPanel::DownloadPower1Click() { DownloadPowerTable(); }
+
+void TMainPanel::SetStepTableCommandsEnabled(bool On) {
+  for (QAction* A : {DownLoadFluke1, DownloadReg1, DownloadPower1, SaveReg1})
+    if (A) A->setEnabled(On);
+}
 
 void TMainPanel::SMenu_OptionClick() {
   if (!Option) return;

@@ -46,6 +46,9 @@ class TMainPanel : public QMainWindow {
   // close handler runs); bounds and contents survive.
   void ShowChild(QWidget* Form, int Slot, bool Show);
   void SetStatusText(int Panel, const QString& Text);
+  // The File menu's commands that change the sweep's step tables (the three downloads and
+  // "Save Reg", which recounts them); off while a sweep runs.
+  void SetStepTableCommandsEnabled(bool On);
   QString StatusText(int Panel) const;
 
   void FormActivate();

@@ -5,11 +5,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "links/Board.h"
 #include "links/ChipLoader.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
+#include "links/IncludeFile.h"
 #include "links/RegFields.h"
 #include "links/RegLists.h"
 #include "tests/common/TestSupport.h"
@@ -77,6 +82,9 @@ TEST_F(ChipLoad, NumbersCarryOverFromTheLastNumberRead) {
       {"#GAININDEX\n0 3\n", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 3, 3, 3})); }},
       {"#GAININDEX\nX\n", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 1, 1, 1})); }},
       {"#GAININDEX\n100H\n", [] { EXPECT_EQ(AdGain[0], 1); }},  // never a zero gain
+      // Lone CR line ends, and the end-of-file mark that ends the file (no data line).
+      {"#GAININDEX\r1 2 4 8\r\x1A", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 2, 4, 8})); }},
+      {"#GAININDEX\r\n1 2 4 8\r\n\x1A\r\n", [] { EXPECT_EQ(AdGain, (std::array<uint8_t, 4>{1, 2, 4, 8})); }},
       {"#REG0\n10H 0F\n", [] { EXPECT_EQ(Reg0Hi, 0x10); }},
       {"#SBMADDR\n200\n#REG1\nX Y\n", [] { EXPECT_EQ(Reg1Lo, 115); EXPECT_EQ(Reg1Hi, 115); }},
       {"#STACK\n2\n#REG1\nQ\n", [] { EXPECT_EQ(Reg1Lo, 4); }},
@@ -102,6 +110,10 @@ TEST_F(ChipLoad, BitRegistersMarkTheirImplementedBits) {
   EXPECT_EQ(r->Bits[1].Name, "B6");
   EXPECT_EQ(RegBitCount, (std::array<uint16_t, 4>{1, 0, 1, 0}));
   EXPECT_EQ(Chip.PageShown, (std::array<bool, 4>{true, false, true, false}));
+
+  // 7E reads the same from either end; a register lacking bit 7 only does not.
+  ASSERT_TRUE(Load("#REGBIT\n7 top - b6 b5 b4 b3 b2 b1 b0\n"));
+  EXPECT_EQ(RamMask[7], 0x7F);
 }
 
 TEST_F(ChipLoad, ByteGridRowsAndMasks) {
@@ -141,9 +153,11 @@ TEST_F(ChipLoad, DescriptionSections) {
                    ";b7\n;b6\n;b5\n;b4\n;b3\n;b2\n;b1\n;b0 Last\n;tenth\n"
                    "#REGBYTESTR\n8\n;first\n;Second Text\n77\n;still B1\n9\n\n x\n;for B2\n"));
   const TCRREGBit* bit = RegBitList->Get(0);
+  ASSERT_NE(bit, nullptr);
   EXPECT_EQ(bit->Desc, "Status Reg");
   EXPECT_EQ(bit->Bits[0].Desc, "b7");
   EXPECT_EQ(bit->Bits[7].Desc, "b0 Last");
+  ASSERT_EQ(RegByteList->Count(), 2);
   EXPECT_EQ(RegByteList->Get(0)->Desc, "still B1");  // 77 names no register
   EXPECT_EQ(RegByteList->Get(1)->Desc, "for B2");    // lines without a comment are ignored
 
@@ -171,6 +185,23 @@ TEST_F(ChipLoad, BlockFieldsAndEnabledControls) {
   Chip.Enabled.clear();
   ASSERT_TRUE(Load("#ADC0S\n00H INX 1 4\n"));
   EXPECT_EQ(Chip.Enabled, (std::set<QString>{"INX00", "INX01", "TXINX"}));
+}
+
+// A shift past bit 7 is loaded as written; the field then has no bits in its byte.
+TEST_F(ChipLoad, FieldShiftedPastItsByteIsLoadedAndReadsNothing) {
+  ASSERT_TRUE(Load("#ADC0S\n00H CH 1 40\n00H TS 1 9\n00H SDOH 1 300\n"));
+  SetImageByte(0, 0xFF);
+  const struct {
+    TRegField* Field;
+    uint8_t Shift;
+  } cases[] = {{&AdcCH, 40}, {&AdcTS, 9}, {&AdcSDOH, 44}};  // 300 keeps its low 8 bits
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.Field->Width, 1);
+    EXPECT_EQ(c.Field->Shift, c.Shift);
+    EXPECT_EQ(c.Field->Defined, 1);
+    EXPECT_EQ(c.Field->Read(), 0);
+  }
+  EXPECT_TRUE(Chip.Enabled.count("PVINP1"));  // its width still enables its controls
 }
 
 TEST_F(ChipLoad, PositionSelectorsAndComparatorCaptions) {
@@ -240,6 +271,32 @@ TEST_F(ChipLoad, MissingFilesAndBadIndexesLoadNothing) {
   }
 }
 
+// The chip index names line index + 1 of the chip list, also below a line that ends the
+// options window's list.
+TEST_F(ChipLoad, TheIndexReadsItsLineWhateverTheListShowed) {
+  Write("A.INC", "#PRODUCT\nCHIPA\n");
+  Write("B.INC", "#PRODUCT\nCHIPB\n");
+  const struct {
+    const char* List;
+    int Index;
+    const char* Product;  // nullptr: nothing loads
+  } cases[] = {
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\n\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\nAB short\nB.INC CHIPB (2K)\n", 2, "CHIPB"},
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 1, nullptr},
+      {"A.INC CHIPA (1K)\n; a comment ends the list\nB.INC CHIPB (2K)\n", 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.List) + " #" + std::to_string(c.Index));
+    Write("LuSel.INC", c.List);
+    ProductName.clear();
+    EXPECT_EQ(ReadChipList(Dir()).size(), 1);
+    EXPECT_EQ(LoadChipDescription(Dir(), c.Index), c.Product != nullptr);
+    EXPECT_EQ(ProductName, c.Product ? QString(c.Product) : QString());
+  }
+}
+
 TEST_F(ChipLoad, ProductSwitchesToSpecialFramingAndItStays) {
   Board.Interface = LinkBridge;
   ASSERT_TRUE(Load("#PRODUCT\n52t40\n"));
@@ -265,6 +322,26 @@ TEST_F(ChipLoad, AddressesStayInsideTheImage) {
   EXPECT_EQ(RegByteCount, 0);
   EXPECT_EQ(RegWordCount, 0);
   EXPECT_EQ(Chip.SByteReg.Rows, 0);
+}
+
+TEST_F(ChipLoad, ABankAloneMarksItsRangeFromFirstToLast) {
+  struct {
+    const char* Text;
+    int Lo, Last;  // the last address marked
+  } cases[] = {
+      {"#RAMBANK2\n200H 2FFH\n", 0x200, 0x2FF},
+      {"#RAMBANK4\n3F0H 0FFFFH\n", 0x3F0, 0x3FF},  // cut at the end of the image
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ASSERT_TRUE(Load(c.Text));
+    EXPECT_EQ(RamMask[c.Lo - 1], 0);
+    EXPECT_EQ(RamMask[c.Lo], 0xFF);
+    EXPECT_EQ(RamMask[c.Last], 0xFF);
+    if (c.Last + 1 < RamImageSize) {
+      EXPECT_EQ(RamMask[c.Last + 1], 0);
+    }
+  }
 }
 
 TEST_F(ChipLoad, FullListCountsOnlyWhatIsStored) {
@@ -299,6 +376,19 @@ TEST_F(ChipLoad, ViewStateIsCheckedAfterTheLoad) {
   RegPage = 9;
   RamBank = 7;
   ASSERT_TRUE(Load(""));
+  EXPECT_EQ(RegPage, 0);
+  EXPECT_EQ(RamBank, 0);
+
+  // The edges: the last page and bank stay when the description has them; one beyond does not.
+  const char* lastOnes = "#RAMBANK4\n300H 3FFH\n#REGBIT3\n3 R a b c d e f g h\n";
+  RegPage = 3;
+  RamBank = 4;
+  ASSERT_TRUE(Load(lastOnes));
+  EXPECT_EQ(RegPage, 3);
+  EXPECT_EQ(RamBank, 4);
+  RegPage = 4;
+  RamBank = 5;
+  ASSERT_TRUE(Load(lastOnes));
   EXPECT_EQ(RegPage, 0);
   EXPECT_EQ(RamBank, 0);
 }
@@ -342,8 +432,9 @@ TEST(SampleIncludeFiles, BridgeAndSpecialChips) {
   EXPECT_EQ(AdcDCSET.Addr, 2);
   EXPECT_EQ(AdcADCOL.Addr, 0x12);
   EXPECT_EQ(PgaGain[7], 128);
-  EXPECT_EQ(RegBitList->Count(), 3);
+  ASSERT_EQ(RegBitList->Count(), 3);
   EXPECT_EQ(RegBitList->Get(2)->Bits[7].Desc, "REFOS: 1.5V reference");
+  ASSERT_NE(RegWordList->Get(0), nullptr);
   EXPECT_EQ(RegWordList->Get(0)->Desc, "Bridge register 1 (16 bits)");
   // Masks are written with a leading digit; "FFH" alone would not be a number.
   EXPECT_EQ(RamMask[0x10], 0xFF);
@@ -359,6 +450,88 @@ TEST(SampleIncludeFiles, BridgeAndSpecialChips) {
   EXPECT_EQ(Chip.CPIL.Caption[5], "Float");
   EXPECT_EQ(RamMask[0x0A], 0xFF);
   EXPECT_EQ(RamMask[0x13], 0xFF);
+  ResetChipState();
+}
+
+// The shipped descriptions together use every keyword and give every field of the three
+// block windows, every register page, both register grids and every RAM bank. Each field
+// lies inside its byte, on bits its register implements, without sharing a bit with another
+// field of its block; a VDDA level name leaves the label its own " V".
+TEST(SampleIncludeFiles, TogetherTheyDescribeEveryWindow) {
+  const QString dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../INCLUDE") + "/";
+  struct NamedField {
+    const char* Block;
+    const char* Key;
+    TRegField* Field;
+  };
+#define LU_NAMED_ADC(K) NamedField{"ADC", #K, &Adc##K},
+#define LU_NAMED_OP(K) NamedField{"OP", #K, &Op##K},
+#define LU_NAMED_CMP(K) NamedField{"CMP", #K, &Cmp##K},
+  const std::vector<NamedField> fields{LU_ADC_FIELDS(LU_NAMED_ADC) LU_OP_FIELDS(LU_NAMED_OP)
+                                           LU_CMP_FIELDS(LU_NAMED_CMP)};
+#undef LU_NAMED_ADC
+#undef LU_NAMED_OP
+#undef LU_NAMED_CMP
+
+  std::set<uint16_t> keywords;
+  std::set<std::string> described;
+  std::array<bool, 4> pages{};
+  std::array<bool, 5> banks{};
+  bool byteGrid = false, wordGrid = false, op0p = false, op0n = false, cpih = false, cpil = false;
+  QStringList captions;
+
+  QStringList list;
+  ASSERT_TRUE(ReadIncludeLines(dir + "LuSel.INC", list));
+  const QStringList chips = ReadChipList(dir);
+  ASSERT_EQ(chips.size(), list.size());  // every line of the shipped list is a chip
+  for (int i = 0; i < chips.size(); ++i) {
+    SCOPED_TRACE(chips[i].toStdString());
+    IncLineRec chipLine;
+    StoreIncLine(chipLine, list[i]);
+    QStringList lines;
+    ASSERT_TRUE(ReadIncludeLines(FindIncludeFile(dir, chipLine.Word(1)), lines));
+    for (const QString& line : lines) {
+      IncLineRec r;
+      StoreIncLine(r, line);
+      if (IsPseudo(r.Word(1)) != KwNone) keywords.insert(IsPseudo(r.Word(1)));
+    }
+
+    ResetChipState();
+    ASSERT_TRUE(LoadChipDescription(dir, i));
+    std::map<std::pair<std::string, uint16_t>, uint8_t> used;  // (block, address) -> bits taken
+    for (const NamedField& f : fields) {
+      if (f.Field->Defined != 1) continue;
+      const std::string name = std::string(f.Block) + ":" + f.Key;
+      described.insert(name);
+      if (f.Field->Width == 0) continue;  // the result bytes: an address only
+      SCOPED_TRACE(name);
+      EXPECT_LE(f.Field->Shift + f.Field->Width, 8);
+      const uint8_t mask = f.Field->Mask();
+      EXPECT_EQ(RamMask[f.Field->Addr] & mask, mask) << "bits the register does not implement";
+      uint8_t& taken = used[{f.Block, f.Field->Addr}];
+      EXPECT_EQ(taken & mask, 0) << "bits another field of the block has";
+      taken |= mask;
+    }
+    for (const auto* names : {&OpVddaNames, &CmpVddaNames})
+      for (const QString& n : *names) EXPECT_FALSE(n.endsWith(u'V')) << n.toStdString();
+    for (int p = 0; p < 4; ++p) pages[p] = pages[p] || RegBitCount[p] > 0;
+    for (int b = 0; b < 5; ++b) banks[b] = banks[b] || Chip.BankShown[b];
+    byteGrid = byteGrid || RegByteCount > 0;
+    wordGrid = wordGrid || RegWordCount > 0;
+    op0p = op0p || Chip.OP0P.Loaded;
+    op0n = op0n || Chip.OP0N.Loaded;
+    cpih = cpih || Chip.CPIH.Loaded;
+    cpil = cpil || Chip.CPIL.Loaded;
+    captions << Chip.PpmxCaption << Chip.PtcxCaption << Chip.PdaxCaption;
+  }
+  for (uint16_t k = KwProduct; k <= KwRegisterTest; ++k) EXPECT_TRUE(keywords.count(k)) << "keyword " << k;
+  for (const NamedField& f : fields)
+    EXPECT_TRUE(described.count(std::string(f.Block) + ":" + f.Key)) << f.Block << ":" << f.Key;
+  EXPECT_EQ(pages, (std::array<bool, 4>{true, true, true, true}));
+  EXPECT_EQ(banks, (std::array<bool, 5>{true, true, true, true, true}));
+  EXPECT_TRUE(byteGrid && wordGrid && op0p && op0n && cpih && cpil);
+  captions.removeAll(QString());
+  EXPECT_EQ(captions.size(), 3);
   ResetChipState();
 }
 

@@ -1,7 +1,12 @@
 // The command layer end to end: TLu_UP's frames through the simulated bus to the bridge firmware.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -10,6 +15,7 @@
 #include "links/RegFields.h"
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
+#include "platform/BoardIdentity.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -402,6 +408,83 @@ TEST_F(CommandLayer, UsbScan) {
   EXPECT_FALSE(Board.Usb.Connected);
   EXPECT_EQ(bus.OpenHandles(), 0);
   EXPECT_EQ(clients, 1);
+}
+
+// The text a board must answer comes from the environment when it is set there; any other
+// answer is told on stderr with the text received, and the status bar keeps its own text.
+TEST_F(CommandLayer, IdentificationTextCanBeSetFromTheEnvironment) {
+  using Id = std::array<uint8_t, 8>;
+  const Id standard{'L', 'U', '2', '9', '5', '0', 'H', 'B'};
+  const struct {
+    const char* Variable;  // nullptr: not set
+    Id Answer;
+    bool OnLine;
+    const char* Told;  // the text on stderr, nullptr: nothing
+  } cases[] = {
+      {nullptr, standard, true, nullptr},
+      {nullptr, Id{'W', 'E', 'I', 'R', 'D', 0x01, 0, 0}, false, "\"WEIRD\\x01\\x00\\x00\", expected \"LU2950HB\""},
+      {"OTHERBRD", Id{'O', 'T', 'H', 'E', 'R', 'B', 'R', 'D'}, true, nullptr},
+      {"OTHERBRD", standard, false, "\"LU2950HB\", expected \"OTHERBRD\""},
+      {"AB", Id{'A', 'B', 0, 0, 0, 0, 0, 0}, true, nullptr},  // padded with zero bytes
+      {"", standard, true, nullptr},                          // empty: the built-in text
+      {"MUCHTOOLONG", standard, true, nullptr},               // no board answers nine characters
+  };
+  SimBoard& b = bus.AddHidBoard();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Variable ? c.Variable : "(unset)");
+    if (c.Variable)
+      ::setenv(BoardIdentity::IdTextVariable, c.Variable, 1);
+    else
+      ::unsetenv(BoardIdentity::IdTextVariable);
+    b.IdText = c.Answer;
+    UsbClose(Board.Usb);
+    ::testing::internal::CaptureStderr();
+    lu->USBConnect();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status.back().second, c.OnLine ? "USB On Line" : "USB not Connect !!!");
+    EXPECT_EQ(Board.Usb.Connected, c.OnLine);
+    if (c.Told) {
+      EXPECT_NE(told.find(c.Told), std::string::npos) << told;
+      EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    } else if (c.Variable == nullptr || std::string(c.Variable).size() <= 8) {
+      EXPECT_EQ(told, "");
+    }
+  }
+  ::unsetenv(BoardIdentity::IdTextVariable);
+}
+
+// A failed transfer ends the connection: panel 0 says so at once, not at the next link check.
+TEST_F(CommandLayer, AFailedTransferShowsTheLostLinkAtOnce) {
+  const struct {
+    const char* Name;
+    std::function<void(TLu_UP&)> Run;
+  } cases[] = {
+      {"register write", [](TLu_UP& Up) { Up.WriteRegister(0, 0x12); }},
+      {"conversion read", [](TLu_UP& Up) { Up.BridgeReadConversion(2, 0); }},
+      {"a capture's own frame", [](TLu_UP&) {
+         LinkBuffer[0] = 0xC4;
+         LinkBuffer[1] = 0x04;
+         if (UsbWrite(Board.Usb, 2)) UsbRead(Board.Usb, 64);
+       }},
+  };
+  SimBoard& b = Connect();
+  uint8_t st = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!Board.Usb.Connected) { ASSERT_TRUE(UsbConnect(Board.Usb, st)); }
+    status.clear();
+    b.FailTransfer(2);
+    c.Run(*lu);
+    EXPECT_FALSE(Board.Usb.Connected);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status.back(), std::make_pair(0, QString("USB not Connect !!!")));
+  }
+  // A candidate the scan probes and drops is no lost connection.
+  b.Unplug();
+  status.clear();
+  bus.AddDriverBoard().QueryAnswer = 0;
+  EXPECT_FALSE(UsbConnect(Board.Usb, st));
+  EXPECT_TRUE(status.empty());
 }
 
 TEST_F(CommandLayer, LinkCheckEvery3000TicksWithoutUsbClient) {

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"\"quoted \" text; more", {}, "\"QUOTED \" TEXT; MORE"},
         TokenCase{"X \"a;b", {"X"}, "\"A;B"},
         TokenCase{"", {}, ""},
+        TokenCase{"`az{ z", {"`AZ{", "Z"}, ""},  // the ends of a..z and their neighbours
         TokenCase{"中文 abc", {"中文", "ABC"}, ""}));  // only a..z change case
 
 TEST(Tokenizer, KeepsTheFirst160CharactersAnd29Words) {
@@ -85,14 +86,30 @@ TEST(Keywords, CodesOfTheTable) {
   }
 }
 
-TEST(IncludeText, LineEndsAndCodePage950) {
+TEST(IncludeText, LineEndsEndOfFileMarkAndCodePage950) {
   QTemporaryDir dir;
   const QString path = dir.filePath("T.INC");
   // "中文" in code page 950 is A4 A4 A4 E5.
-  WriteFile(path, QByteArray("a\r\nb\n\xA4\xA4\xA4\xE5\r\n\r\nlast"));
+  const QString Chinese = QString::fromUtf8("中文");
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    QStringList Lines;
+  } Cases[] = {
+      {"CR LF and LF", QByteArray("a\r\nb\n\xA4\xA4\xA4\xE5\r\n\r\nlast"), {"a", "b", Chinese, "", "last"}},
+      {"lone CR", QByteArray("a\rb\r\r\xA4\xA4\xA4\xE5\r"), {"a", "b", "", Chinese}},
+      {"Ctrl-Z at the end", QByteArray("1 2 4 8\r\n\x1A"), {"1 2 4 8"}},
+      {"Ctrl-Z inside a line", QByteArray("ab\x1A" "cd\r\nef\r\n"), {"ab"}},
+      {"empty", QByteArray(), {}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteFile(path, C.Bytes);
+    QStringList lines;
+    ASSERT_TRUE(ReadIncludeLines(path, lines));
+    EXPECT_EQ(lines, C.Lines);
+  }
   QStringList lines;
-  ASSERT_TRUE(ReadIncludeLines(path, lines));
-  EXPECT_EQ(lines, (QStringList{"a", "b", QString::fromUtf8("中文"), "", "last"}));
   EXPECT_FALSE(ReadIncludeLines(dir.filePath("missing.inc"), lines));
 }
 
@@ -121,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChipListCase{"ThreeWordsAndMore", QByteArray("A.INC CHIPA (2K) extra\nB.INC CHIPB (4K)"),
                      {"CHIPA  (2K)", "CHIPB  (4K)"}},
         ChipListCase{"TwoWords", QByteArray("A.INC CHIPA\n"), {"CHIPA  "}},
+        ChipListCase{"LoneCrLineEnds", QByteArray("A.INC CHIPA (2K)\rB.INC CHIPB (4K)\r"),
+                     {"CHIPA  (2K)", "CHIPB  (4K)"}},
         ChipListCase{"LowerCase", QByteArray("a.inc chipa (2k)\n"), {"CHIPA  (2K)"}},
         ChipListCase{"StopsAtShortWord", QByteArray("A.INC X (1K)\nAB Y (2K)\nC.INC Z (3K)\n"),
                      {"X  (1K)"}}),

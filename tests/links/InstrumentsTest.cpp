@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
@@ -57,11 +58,13 @@ class InstrumentsTest : public ::testing::Test {
 
   VirtualClock clock;
   SimInstruments lab;
+  std::unique_ptr<SimInstrument> spare;  // an adapter plugged in later
   // Every turn of a wait; the ones without the busy cursor are counted.
   PumpedClock pumped{clock, [this] {
-                       lab.Pump();
-                       if (ui.BusyDepth == 0) ++idleTurns;
-                     }};
+    lab.Pump();
+    if (spare) spare->Pump();
+    if (ui.BusyDepth == 0) ++idleTurns;
+  }};
   int idleTurns = 0;
   QTemporaryDir dir;
   LinkHooks savedHooks;
@@ -84,6 +87,7 @@ TEST_F(InstrumentsTest, ChamberFramesGoOutAsTheControllerReadsThem) {
       {[] { return ChamberWriteWords(0x0102, 2, -400, -1); }, Frame("01WSD,02,0102,FE70,FFFF")},
       {[] { return ChamberWriteWords(0x0010, 4, 1, 2, 3, 0xABCD); }, Frame("01WSD,04,0010,0001,0002,0003,ABCD")},
       {[] { return ChamberReadWords(0x0001, 2); }, Frame("01RSD,02,0001")},
+      {[] { return ChamberReadWords(0x0010, 99); }, Frame("01RSD,99,0010")},  // the most two digits carry
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Sent.substr(1));
@@ -102,7 +106,8 @@ TEST_F(InstrumentsTest, ChamberFramesOutsideTheirWordCountsAreNotSent) {
   EXPECT_FALSE(ChamberWriteWords(0x0101, 0, 4));
   EXPECT_FALSE(ChamberWriteWords(0x0101, 5, 4));
   EXPECT_FALSE(ChamberReadWords(0x0001, 0));
-  EXPECT_FALSE(ChamberReadWords(0x0001, 101));  // its answer would not fit one read
+  EXPECT_FALSE(ChamberReadWords(0x0001, 100));  // its count would go out as "00"
+  EXPECT_FALSE(ChamberReadWords(0x0001, 255));
   EXPECT_TRUE(lab.Chamber.Received().empty());
 }
 
@@ -119,6 +124,35 @@ TEST_F(InstrumentsTest, ChamberReadAnswerDecodesItsWords) {
   EXPECT_EQ(ChamberAnswerWord(2), 0x0123);
   EXPECT_FALSE(ChamberAnswerWord(3).has_value());  // past the answer: cleared bytes
   EXPECT_FALSE(ChamberAnswerWord(0).has_value());
+}
+
+// The controller may acknowledge the identification read without its word: that answer
+// identifies the chamber, though as a read it carries no words to believe.
+TEST_F(InstrumentsTest, ChamberAcknowledgingWithoutTheWordIsIdentified) {
+  lab.Chamber.SetMode(SimAnswerMode::Terse);
+  ASSERT_TRUE(SelectInstrument(Instrument::Chamber, "COM3"));
+  EXPECT_EQ(status[1], "Successful Select Chamber In COM3");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ComRxBuf.data()), ComBytesRead), Frame("01RSD,OK"));
+  EXPECT_TRUE(ui.Messages.isEmpty());
+
+  EXPECT_FALSE(ChamberReadWords(ChamberRegTemp, 2));
+  EXPECT_FALSE(ChamberAnswerWord(1).has_value());
+}
+
+// Stale input of more than one read's worth is all dropped before a frame or a query.
+TEST_F(InstrumentsTest, DiscardEmptiesTheWholeInputBeforeAnExchange) {
+  ComPort chamber, power;
+  Attach(ChamberPort, chamber, 3);
+  Attach(PowerPort, power, 2);
+  lab.Chamber.SetRegister(0x0001, 0x0123);
+  lab.Chamber.Send(std::string(1500, 'x'));
+  ASSERT_TRUE(ChamberReadWords(0x0001, 1));
+  EXPECT_EQ(ChamberAnswerWord(1), 0x0123);
+
+  lab.PowerSupply.Send(std::string(1500, 'y'));
+  QString reply;
+  ASSERT_TRUE(ComQuery(PowerPort, "*IDN?", reply));
+  EXPECT_EQ(reply, "HEWLETT-PACKARD,E3631A,0,2.1-5.0-1.0\r\n");
 }
 
 TEST_F(InstrumentsTest, ChamberRunResetsThenRunsAndStopStops) {
@@ -359,18 +393,78 @@ TEST_F(InstrumentsTest, SelectRefusesAnInstrumentThatDoesNotAnswerAsExpected) {
   EXPECT_TRUE(SelectInstrument(Instrument::Fluke, "COM1"));
 }
 
+// The copy is taken before the port is touched: the line discipline the port had before the
+// selection made it raw comes back too.
 TEST_F(InstrumentsTest, FailedChamberSelectionGivesThePortItsSettingsBack) {
   termios t{};
   ASSERT_EQ(::tcgetattr(lab.Chamber.SlaveFd(), &t), 0);
   ::cfsetispeed(&t, B19200);
   ::cfsetospeed(&t, B19200);
   t.c_cflag |= CSTOPB;
+  t.c_lflag |= ICANON | ECHO;
+  t.c_iflag |= ICRNL;
   ASSERT_EQ(::tcsetattr(lab.Chamber.SlaveFd(), TCSANOW, &t), 0);
   lab.Chamber.SetMode(SimAnswerMode::Silent);
   EXPECT_FALSE(SelectInstrument(Instrument::Chamber, "COM3"));
   ASSERT_EQ(::tcgetattr(lab.Chamber.SlaveFd(), &t), 0);
   EXPECT_EQ(::cfgetospeed(&t), B19200);
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  EXPECT_NE(t.c_iflag & ICRNL, 0u);
+}
+
+// The adapter is pulled mid-exchange: the wait ends at once, the port is closed and let go,
+// and the next selection opens the port afresh.
+TEST_F(InstrumentsTest, APortThatVanishesMidExchangeEndsTheWaitAndIsLetGo) {
+  struct Case {
+    Instrument Which;
+    SimInstrument* Sim;
+    QString Port, Failure;
+    double MaxMs;
+  };
+  const std::vector<Case> cases{
+      {Instrument::Fluke, &lab.Calibrator, "COM1", "Fail Select Fluke COM1", 50},
+      {Instrument::Power, &lab.PowerSupply, "COM2", "Fail Select Power Supply COM2", 50},
+      {Instrument::Chamber, &lab.Chamber, "COM3", "Fail Select Chamber COM3", 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Failure.toStdString());
+    c.Sim->SetMode(SimAnswerMode::Vanishing);
+    const int64_t t0 = Start();
+    EXPECT_FALSE(SelectInstrument(c.Which, c.Port));
+    EXPECT_LT(SinceMs(t0), c.MaxMs);
+    EXPECT_EQ(status[1], c.Failure);
+    EXPECT_FALSE(InstrumentPort(c.Which).Opened);
+    EXPECT_EQ(InstrumentPort(c.Which).Handle, -1);
+  }
+
+  // An identified chamber whose adapter goes during a sweep's read: the read ends at once and
+  // the port is let go, so the next click selects afresh instead of saying it is set.
+  const auto plugSpare = [this] {
+    spare = std::make_unique<SimInstrument>(SimInstrumentKind::Chamber);
+    QFile cfg(dir.filePath("ComPorts.cfg"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(("COM3 " + spare->PortPath() + "\n").toUtf8());
+  };
+  plugSpare();
+  ASSERT_TRUE(SelectInstrument(Instrument::Chamber, "COM3"));
+  const intptr_t held = ChamberPort.Handle;
+  spare->Unplug();
+  const int64_t t0 = Start();
+  EXPECT_FALSE(ChamberReadWords(ChamberRegTemp, 2));
+  EXPECT_LT(SinceMs(t0), 50.0);
+  EXPECT_FALSE(ChamberPort.Opened);
+  EXPECT_EQ(ChamberPort.Handle, -1);
+  EXPECT_EQ(ComPort::FromHandle(held), nullptr);
+
+  // Plugged in again; then pulled while nothing is exchanged: the next click still finds out.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    plugSpare();
+    EXPECT_TRUE(SelectInstrument(Instrument::Chamber, "COM3"));
+    EXPECT_EQ(status[1], "Successful Select Chamber In COM3");
+    spare->Unplug();
+  }
 }
 
 TEST_F(InstrumentsTest, SelectWithoutAFreePortShowsNotFound) {

@@ -170,33 +170,55 @@ TEST_F(OptionTest, BaudAndParityReachThePortAndTheStatusText) {
   }
 }
 
-TEST_F(OptionTest, EachPortIsOpenedOnceAndChoosingItAgainSetsUpThatPort) {
+TEST_F(OptionTest, TheBoardHoldsOnePortAtATime) {
   Pick(option->TXCOM, 15);
   const intptr_t h16 = Board.Com.Handle;
   Pick(option->TXParity, 1);
-  EXPECT_EQ(Board.Com.Handle, h16);  // not opened again
+  EXPECT_EQ(Board.Com.Handle, h16);  // the same port is set up again, not opened again
 
+  // Another port: the one passed over is let go, free for an instrument.
   Pick(option->TXCOM, 2);
-  const intptr_t h3 = Board.Com.Handle;
-  EXPECT_NE(h3, h16);
   EXPECT_EQ(status.last(), "RS232 COM3 , Baud = 9600, Pariyt = EVEN");
+  EXPECT_EQ(OpenComMask, 1u << 2);
+  ComPort instrument;
+  ASSERT_TRUE(instrument.Open("COM16"));
 
-  // Back to COM16 after COM3: the rate lands on COM16's own port, not on COM3's.
+  // Back to COM16 while the instrument holds it: not found, and COM3 is let go as well.
   Pick(option->TXCOM, 15);
-  EXPECT_EQ(Board.Com.Handle, h16);
-  Pick(option->TXBaud, 8);
-  termios t16 = com16.SlaveTermios(), t3 = com3.SlaveTermios();
-  EXPECT_EQ(cfgetospeed(&t16), static_cast<speed_t>(B57600));
-  EXPECT_EQ(cfgetospeed(&t3), static_cast<speed_t>(B9600));
-  EXPECT_EQ(OpenComMask, (1u << 15) | (1u << 2));
+  EXPECT_EQ(status.last(), "Uart  not  found");
+  EXPECT_FALSE(Board.Com.Opened);
+  EXPECT_EQ(OpenComMask, 0u);
+  ComPort other;
+  EXPECT_TRUE(other.Open("COM3"));
+  other.Close();
+  instrument.Close();
 
-  // Both stay held by the window until it goes, then both are closed.
-  ASSERT_NE(ComPort::FromHandle(h16), nullptr);
-  ASSERT_NE(ComPort::FromHandle(h3), nullptr);
+  // Once free, COM16 opens afresh and the rate lands on it.
+  Pick(option->TXBaud, 8);
+  EXPECT_EQ(status.last(), "RS232 COM16 , Baud = 57600, Pariyt = EVEN");
+  const termios t16 = com16.SlaveTermios();
+  EXPECT_EQ(cfgetospeed(&t16), static_cast<speed_t>(B57600));
+  EXPECT_EQ(OpenComMask, 1u << 15);
+
+  // Held until the window goes.
+  const intptr_t held = Board.Com.Handle;
+  ASSERT_NE(ComPort::FromHandle(held), nullptr);
   option.reset();
-  EXPECT_EQ(ComPort::FromHandle(h16), nullptr);
-  EXPECT_EQ(ComPort::FromHandle(h3), nullptr);
+  EXPECT_EQ(ComPort::FromHandle(held), nullptr);
   EXPECT_EQ(Board.Com.Handle, ComPort::InvalidHandle);
+  EXPECT_EQ(OpenComMask, 0u);
+}
+
+TEST_F(OptionTest, APortWhoseAdapterWasPulledIsLetGoAtTheNextChange) {
+  Pick(option->TXCOM, 15);
+  const intptr_t h16 = Board.Com.Handle;
+  ::close(com16.Master);  // the adapter leaves: the line hangs up
+  com16.Master = -1;
+  Pick(option->TXBaud, 8);
+  EXPECT_EQ(status.last(), "Uart  not  found");  // not "set up" on a dead line
+  EXPECT_EQ(ComPort::FromHandle(h16), nullptr);
+  EXPECT_FALSE(Board.Com.Opened);
+  EXPECT_EQ(OpenComMask, 0u);
 }
 
 TEST_F(OptionTest, APortThatCannotBeOpenedIsReportedAndTriedAgainLater) {
@@ -212,13 +234,13 @@ TEST_F(OptionTest, APortThatCannotBeOpenedIsReportedAndTriedAgainLater) {
   EXPECT_TRUE(Board.Com.Opened);
   EXPECT_EQ(OpenComMask, 1u);
 
-  // A port already held (here by an instrument) is not found either.
+  // A port already held (here by an instrument) is not found either; COM1 was let go.
   ComPort held;
   MapPorts("COM16 " + com16.SlavePath + "\n");
   ASSERT_TRUE(held.Open("COM16"));
   Pick(option->TXCOM, 15);
   EXPECT_EQ(status.last(), "Uart  not  found");
-  EXPECT_EQ(OpenComMask, 1u);
+  EXPECT_EQ(OpenComMask, 0u);
 }
 
 TEST_F(OptionTest, NoPortSelectedShiftsNoMaskBit) {

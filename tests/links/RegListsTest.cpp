@@ -35,6 +35,7 @@ TEST(RegList, PagesFillAtBoundariesAndRefuseThe513th) {
   EXPECT_EQ(list.PagesHeld(), 0);
   EXPECT_EQ(list.Add(extra), 0);
   EXPECT_EQ(list.PagesHeld(), 1);
+  ASSERT_NE(list.Get(0), nullptr);
   EXPECT_EQ(list.Get(0)->Addr, 999);
 }
 
@@ -55,12 +56,13 @@ TEST(RegList, ReferenceFromGetStaysValidWhileTheListGrows) {
   first.Bits[0].Name = "B7";
   list.Add(first);
   TCRREGBit* kept = list.Get(0);
+  ASSERT_NE(kept, nullptr);
   for (int i = 1; i < 400; ++i) {
     TCRREGBit r;
     r.Addr = static_cast<uint16_t>(i);
     list.Add(r);
   }
-  EXPECT_EQ(kept, list.Get(0));
+  ASSERT_EQ(kept, list.Get(0));
   EXPECT_EQ(kept->Name, "STATUS");
   EXPECT_EQ(kept->Bits[0].Name, "B7");
   kept->Value = 0x42;  // the register view updates records in place

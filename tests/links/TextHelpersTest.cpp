@@ -86,7 +86,10 @@ TEST(CharClassTable, DigitLetterOther) {
   EXPECT_EQ(CharClass(u'9'), 0);
   EXPECT_EQ(CharClass(u'a'), 1);
   EXPECT_EQ(CharClass(u'Z'), 1);
+  EXPECT_EQ(CharClass(u'z'), 1);
+  EXPECT_EQ(CharClass(u'A'), 1);
   EXPECT_EQ(CharClass(u'-'), 2);
+  for (char16_t c : {u'/', u':', u'@', u'[', u'`', u'{'}) EXPECT_EQ(CharClass(c), 2) << char(c);
   EXPECT_EQ(CharClass(QChar(0x4E2D)), 2);  // a CJK character is no letter here
 }
 

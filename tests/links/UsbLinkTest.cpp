@@ -279,35 +279,60 @@ TEST_F(UsbLinkTest, UnpluggedHidBoardGivesWayToADriverBoardProbedWithBulkRequest
   EXPECT_EQ(bus.OpenHandles(), 1) << "the dead HID handle was not closed";
 }
 
-TEST_F(UsbLinkTest, HidReadTimesOutAfterOneSecondAsAFailedTransfer) {
-  SimBoard& b = bus.AddHidBoard();
-  ASSERT_TRUE(Connect());
-  b.Silent = true;
-  const int64_t t0 = clock.NowUs();
-  EXPECT_FALSE(UsbIdentify(Board.Usb));
-  EXPECT_EQ(clock.NowUs() - t0, HidReadTimeoutMs * 1000);
-  EXPECT_EQ(Board.Usb.Handle, InvalidHandle);
-  EXPECT_FALSE(Board.Usb.Connected);
-}
+// Transfers that fail after the claim. A failed transfer, or one refused for its report
+// length, closes the device; identifying a record that is not connected sends nothing and
+// closes nothing.
+struct FailedTransferCase {
+  const char* Name;
+  bool Hid;
+  std::function<void(SimBoard&)> Break;  // after the claim
+  std::function<bool()> Transfer;
+  bool Closes;        // the record is closed and nothing stays open
+  bool NoTraffic;     // refused before anything went over the bus
+  int64_t WaitedUs;   // how long the failure took; -1: not checked
+};
 
-TEST_F(UsbLinkTest, BulkReadOfNoBytesIsAFailedTransfer) {
-  SimBoard& b = bus.AddDriverBoard();
-  ASSERT_TRUE(Connect());
-  b.FailTransfer(2, SimFault::NoAnswer);  // the read of the identification
-  EXPECT_FALSE(UsbIdentify(Board.Usb));
-  EXPECT_EQ(Board.Usb.Handle, InvalidHandle);
-  EXPECT_EQ(bus.OpenHandles(), 0);
-}
+class UsbFailedTransfer : public UsbLinkTest, public ::testing::WithParamInterface<FailedTransferCase> {};
 
-TEST_F(UsbLinkTest, HidTransfersRefuseReportLengthsOtherThan65) {
-  bus.AddHidBoard();
+TEST_P(UsbFailedTransfer, FailsAndLeavesNothingConnected) {
+  const FailedTransferCase& c = GetParam();
+  SimBoard& b = c.Hid ? bus.AddHidBoard() : bus.AddDriverBoard();
   ASSERT_TRUE(Connect());
+  c.Break(b);
   bus.ClearTranscript();
-  OutputReportLength = 64;
-  EXPECT_FALSE(UsbWrite(Board.Usb, 4));
-  EXPECT_TRUE(bus.Transcript().empty());
-  EXPECT_EQ(Board.Usb.Handle, InvalidHandle);
+  const int64_t t0 = clock.NowUs();
+  EXPECT_FALSE(c.Transfer());
+  if (c.WaitedUs >= 0) {
+    EXPECT_EQ(clock.NowUs() - t0, c.WaitedUs);
+  }
+  if (c.NoTraffic) {
+    EXPECT_TRUE(bus.Transcript().empty());
+  }
+  EXPECT_FALSE(Board.Usb.Connected);
+  if (c.Closes) {
+    EXPECT_EQ(Board.Usb.Handle, InvalidHandle);
+    EXPECT_EQ(bus.OpenHandles(), 0);
+  } else {
+    EXPECT_NE(Board.Usb.Handle, InvalidHandle);
+    EXPECT_EQ(bus.OpenHandles(), 1);
+  }
 }
+
+bool Identify() { return UsbIdentify(Board.Usb); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsbFailedTransfer,
+    ::testing::Values(
+        FailedTransferCase{"HidReadTimesOutAfterOneSecond", true, [](SimBoard& b) { b.Silent = true; }, Identify,
+                           true, false, HidReadTimeoutMs * 1000},
+        // 2: the read of the identification
+        FailedTransferCase{"BulkReadOfNoBytes", false, [](SimBoard& b) { b.FailTransfer(2, SimFault::NoAnswer); },
+                           Identify, true, false, -1},
+        FailedTransferCase{"HidReportLengthOtherThan65", true, [](SimBoard&) { OutputReportLength = 64; },
+                           [] { return UsbWrite(Board.Usb, 4); }, true, true, -1},
+        FailedTransferCase{"IdentifyOnARecordNotConnected", true, [](SimBoard&) { Board.Usb.Connected = false; },
+                           Identify, false, true, -1}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(UsbLinkTest, BridgeCommandFrameAndAnswerWord) {
   SimBoard& b = bus.AddDriverBoard();
@@ -324,15 +349,6 @@ TEST_F(UsbLinkTest, BridgeCommandFrameAndAnswerWord) {
   value = 0x1234;
   EXPECT_FALSE(UsbBridgeCommand(Board.Usb, 0x04, value));
   EXPECT_EQ(value, 0x1234);
-}
-
-TEST_F(UsbLinkTest, IdentifyOnARecordNotConnectedMakesNoTransfer) {
-  bus.AddHidBoard();
-  ASSERT_TRUE(Connect());
-  Board.Usb.Connected = false;
-  bus.ClearTranscript();
-  EXPECT_FALSE(UsbIdentify(Board.Usb));
-  EXPECT_TRUE(bus.Transcript().empty());
 }
 
 TEST_F(UsbLinkTest, CloseResetsTheRecordButKeepsHidMode) {

@@ -20,6 +20,7 @@
 #include "platform/Ui.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
+#include "workbench/LongOperation.h"
 
 namespace {
 
@@ -113,15 +114,14 @@ TEST_F(CaptureTest, SingleConversionsUseTheChannelOfTheInputPair) {
   EXPECT_EQ(AdcRaw[0], 32512);
 }
 
-TEST_F(CaptureTest, StreamCountPastWhatTheAnswerHoldsIsNotBelieved) {
+TEST_F(CaptureTest, StreamCountPastWhatTheAnswerHoldsTakesTheSamplesThatFit) {
   SamplePoints = 32;
-  FakeCaptureLink::Stream Bad;
-  Bad.Count = 255;
-  Link.Streams.push_back(Bad);
   QueueStreams(3, 21);
+  Link.Streams.front().Count = 255;
   W->CatchACDCOM("1.2");
   EXPECT_EQ(W->FCount, 63 - 13);
   EXPECT_EQ(AdcRaw[0], RawOf(13));
+  EXPECT_EQ(AdcRaw[49], RawOf(62));
 }
 
 TEST_F(CaptureTest, LastAnswerNeverStoresPastTheArrays) {
@@ -166,14 +166,24 @@ TEST_F(CaptureTest, StopClickEndsAfterThePollInHandAndNeverNests) {
   EXPECT_FALSE(LiveChart);
 }
 
-TEST_F(CaptureTest, ClosingTheWindowStopsTheCapture) {
+TEST_F(CaptureTest, ClosingTheWindowHidesItAndOnlyClosingTheProgramStopsTheCapture) {
+  // Closed at poll 3, the capture completes; closing the program (StopAll) stops the next.
   QueueStreams(100, 7);
   Link.OnPoll = [&](int Poll) {
     if (Poll == 3) W->close();
+    if (Poll == 45) LongOperation::StopAll();
   };
+  W->show();
   W->CatchADCClick();
   WaitIdle();
-  EXPECT_EQ(Link.Polls, 3);
+  EXPECT_FALSE(W->isVisible());
+  EXPECT_EQ(Link.Polls, 39);
+  EXPECT_EQ(Status.last(), "Read Compelete");
+  EXPECT_TRUE(W->CatchADC->isEnabled());
+
+  W->CatchADCClick();
+  WaitIdle();
+  EXPECT_EQ(Link.Polls, 45);
   EXPECT_EQ(Status.last(), "Read Error !!!!!");
   EXPECT_TRUE(W->SaveData->isEnabled());
 }
@@ -242,6 +252,7 @@ TEST_F(CaptureTest, NoScaleChosenNeverDividesByZero) {
   W->CatchACDCOM("1.2");
   EXPECT_EQ(W->Grid().CellText(0), QString::number(RawOf(13)));
   W->ChartFun(W->FCount);
+  ASSERT_FALSE(W->Chart().Series1()->data()->isEmpty());
   EXPECT_EQ(W->Chart().Series1()->data()->at(0)->value, RawOf(13));
   W->CMAVR->setCurrentIndex(1);
   W->CMAVRChange();

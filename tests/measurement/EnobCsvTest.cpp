@@ -10,6 +10,9 @@
 #include "links/Board.h"
 #include "measurement/EnobCsv.h"
 #include "measurement/EnobGridModel.h"
+#include "measurement/FixedText.h"
+#include "measurement/SweepResults.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -71,8 +74,36 @@ TEST(EnobCsv, ReAveragedCellsKeepTheirFractionsAndStopAtTheFirstEmpty) {
   for (int I = 0; I < 16; ++I) Grid.SetFixed(I, I + 0.125);
   // Cells 16.. were emptied by the re-averaging; the capture count still says 64.
   const QByteArray Csv = BuildEnobCsv(Grid, 64, STND{});
-  EXPECT_TRUE(Csv.startsWith("0.12, 1.12, 2.12, "));
+  EXPECT_TRUE(Csv.startsWith("0.13, 1.13, 2.13, "));
   EXPECT_EQ(Csv.count("\r\n"), 3);
+}
+
+// A figure reads the same in the grids and panels as in every file, exact ties included
+// (x.125 is exact in binary and rounds away from zero, as "%f" does).
+TEST(EnobCsv, GridsAndFilesFormatFiguresAlike) {
+  const struct {
+    double Value;
+    const char* Text;
+  } Cases[] = {{1000.125, "1000.13"}, {-1000.125, "-1000.13"}, {0.375, "0.38"},     {2.5, "2.50"},
+               {1.005, "1.00"} /* 1.00499... in binary: no tie */, {838857.5, "838857.50"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EnobGridModel Grid;
+    Grid.SetFixed(0, C.Value);
+    EXPECT_EQ(Grid.CellText(0), C.Text);
+    EXPECT_EQ(FixedText(C.Value), C.Text);
+
+    STND Rec;
+    Rec.AdcMean = C.Value;
+    EXPECT_TRUE(BuildEnobCsv(Grid, 1, Rec).endsWith("\r\n" + QByteArray(C.Text) + ",0.00,0.00,0.00,0.00,0.00,0.00\r\n"));
+
+    TStatTable Stats;
+    Stats.Set(0, 1, 1, C.Value);
+    SweepFileData D;
+    D.TempCount = D.StepCount = 1;
+    D.Stats = &Stats;
+    EXPECT_TRUE(BuildStepCsv(D).contains("\r\n1, " + QByteArray(C.Text) + ", 0.00"));
+  }
 }
 
 TEST(EnobCsv, WritesWholeOrNotAtAll) {

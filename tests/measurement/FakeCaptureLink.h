@@ -83,6 +83,7 @@ class FakeCaptureLink final : public CaptureLink {
     return true;
   }
   void WaitMs(double Ms) override { Log << QString("wait %1").arg(Ms); }
+  bool LinkUp() override { return true; }
 
  private:
   bool Note(const QString& S) {

@@ -5,13 +5,20 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 
+#include "measurement/StepGrid.h"
+#include "measurement/SweepRun.h"
 #include "measurement/TAnxADC.h"
+#include "measurement/TTMP.h"
 #include "tests/workbench/ProgramFixture.h"
 
 namespace {
@@ -78,6 +85,38 @@ TEST_F(ProgramCaptureTest, ClosingTheProgramStopsTheCaptureFirst) {
   EXPECT_LT(AnxADC->FCount, 65536);
   EXPECT_TRUE(MenusEnabled());
   EXPECT_FALSE(MainPanel->isVisible());  // closed once the capture had ended
+}
+
+TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
+  AnxADC->NPointIndex->setCurrentIndex(3);  // 256 samples
+  AnxADC->NPointIndexChange();
+  TMP->ETempCount->setText("1");
+  TMP->TMPCNTSETClick();
+  TMP->EModenum->setText("1");
+  TMP->Modenum();
+  SetCell(TMP->RegChg, 1, 0, "100");
+  SetCell(TMP->RegChg, 1, 1, "11");
+  const std::array<QAction*, 4> Commands{MainPanel->DownloadReg1, MainPanel->DownLoadFluke1, MainPanel->DownloadPower1,
+                                         MainPanel->SaveReg1};
+  for (QAction* A : Commands) A->setVisible(true);  // as a description with the sweep's sections shows them
+  auto CommandsOn = [&] {
+    return std::all_of(Commands.begin(), Commands.end(), [](const QAction* A) { return A->isEnabled(); });
+  };
+  bool OffMeanwhile = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (AnxADC->CaptureRunning()) OffMeanwhile = !CommandsOn() && !TMP->TMPCNTSET->isEnabled();
+  });
+  Watch.start(0);
+  QEventLoop Loop;
+  QObject::connect(&SweepRunOf(*TMP), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+  QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
+  TMP->TTest->click();
+  Loop.exec();
+  ASSERT_FALSE(SweepRunOf(*TMP).Active());
+  EXPECT_TRUE(OffMeanwhile);
+  EXPECT_TRUE(CommandsOn());
+  EXPECT_TRUE(TMP->TMPCNTSET->isEnabled());
 }
 
 }  // namespace

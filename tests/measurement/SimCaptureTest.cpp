@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTimer>
+#include <qcustomplot.h>
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "links/RegFields.h"
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
+#include "measurement/EnobChart.h"
 #include "measurement/TAnxADC.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
@@ -120,22 +122,64 @@ TEST_F(SimCaptureTest, SpecialLinkCaptureOfSeededNoise) {
   EXPECT_NEAR(Board.RmsNv, 1.2e9L * E.Sigma / (8388608.0L * 32), 1e-6);
 }
 
-TEST_F(SimCaptureTest, BoardDroppingOffMidCaptureIsAFailedMeasurement) {
-  Fw().SetAdc(0, 10);
+TEST_F(SimCaptureTest, ChartAfterTwoCapturesShowsOnlyTheSecond) {
+  W->resize(1127, 498);
+  W->show();
+  W->ShowChartClick();  // the chart is on screen
+  QCPGraph* Series = W->Chart().Series1();
+  auto Values = [&] {
+    std::vector<double> V;
+    for (auto It = Series->data()->constBegin(); It != Series->data()->constEnd(); ++It) V.push_back(It->value);
+    return V;
+  };
+
+  // A: large 24-bit codes (seven digits), 256 samples.
+  Fw().SetAdc(1234567, 1);
+  Choose(3, 16);
+  W->CatchACDCOM("1.2");
+  ASSERT_EQ(Status2, "Read Compelete");
+  EXPECT_EQ(Values().size(), size_t(W->FCount));  // drawn at the capture's end
+  // The value axis reads the codes in fixed notation, each label its tick exactly (no
+  // "1.23457·10⁶" for every tick): whole codes, and decimals where the ticks fall between.
+  auto ExpectFixedLabels = [&](bool Whole) {
+    W->Chart().replot(QCustomPlot::rpImmediateRefresh);
+    const QVector<double> Ticks = W->Chart().yAxis->tickVector();
+    const QVector<QString> Labels = W->Chart().yAxis->tickVectorLabels();
+    ASSERT_GE(Ticks.size(), 2);
+    for (int I = 0; I < Ticks.size(); ++I) {
+      SCOPED_TRACE(Labels[I].toStdString() + " at " + std::to_string(Ticks[I]));
+      EXPECT_FALSE(Labels[I].contains(u'e') || Labels[I].contains(QChar(0x00B7)));
+      EXPECT_EQ(Labels[I].contains(u'.'), !Whole);
+      EXPECT_NEAR(Labels[I].toDouble(), Ticks[I], 1e-6);
+      EXPECT_GT(Ticks[I], 1234500);
+    }
+  };
+  ExpectFixedLabels(true);
+  const double Adjacent[2] = {1234567, 1234568};
+  W->Chart().Draw(2, 1, Adjacent, 1, false);
+  ExpectFixedLabels(false);
+
+  // B: smaller values and more samples, redrawn live once it has more than A had.
+  const size_t Before = Fw().AdcHistory().size();
+  Fw().SetAdc(1000, 3);
   Choose(5, 16);
-  board_->FailTransfer(20);
-  // The stream yields nothing once the device is closed; the engineer stops it.
-  int Polls = 0;
-  QTimer Stopper;
-  QObject::connect(&Stopper, &QTimer::timeout, [&] {
-    if (++Polls == 50) W->CatchADCClick();
+  bool LiveChecked = false;
+  QTimer Live;
+  QObject::connect(&Live, &QTimer::timeout, [&] {
+    if (LiveChecked || !W->CaptureRunning() || W->FCount < 400) return;
+    W->LiveChartRedraw();
+    const std::vector<double> V = Values();
+    LiveChecked = true;
+    EXPECT_EQ(V.size(), size_t(W->FCount));
+    EXPECT_LT(*std::max_element(V.begin(), V.end()), 2000);
   });
-  Stopper.start(0);
-  W->CatchADCClick();
-  while (W->CaptureRunning()) QCoreApplication::processEvents();
-  EXPECT_EQ(Status2, "Read Error !!!!!");
-  EXPECT_EQ(Board.Enob, 0);
-  EXPECT_TRUE(W->TXENOB->text().isEmpty());
+  Live.start(0);
+  W->CatchACDCOM("1.2");
+  ASSERT_TRUE(LiveChecked);
+  ASSERT_EQ(Status2, "Read Compelete");
+  const std::vector<double> V = Values();
+  ASSERT_EQ(V.size(), size_t(W->FCount));
+  for (size_t I = 0; I < V.size(); ++I) ASSERT_EQ(V[I], Fw().AdcHistory()[Before + 13 + I]) << I;
 }
 
 }  // namespace

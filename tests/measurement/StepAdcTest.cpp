@@ -99,6 +99,8 @@ TEST_F(StepAdcTest, AFileReadsIntoTheWindowAndIsWrittenBackUnchanged) {
   // Grid: samples + 1 columns, loops + 1 rows, header row and column numbered from 1.
   ASSERT_EQ(w->SGDS->columnCount(), 9);
   ASSERT_EQ(w->SGDS->rowCount(), 33);
+  ASSERT_NE(w->SGDS->item(0, 8), nullptr);
+  ASSERT_NE(w->SGDS->item(32, 0), nullptr);
   EXPECT_EQ(w->SGDS->item(0, 8)->text(), "8");
   EXPECT_EQ(w->SGDS->item(32, 0)->text(), "32");
   EXPECT_EQ(w->SGDS->item(1, 1), nullptr);
@@ -108,8 +110,11 @@ TEST_F(StepAdcTest, AFileReadsIntoTheWindowAndIsWrittenBackUnchanged) {
 TEST_F(StepAdcTest, OddFilesAreReadAsFarAsTheyGo) {
   // Five lines: slots 1 and 2 are read, slots 3 to 8 find no numbers (0), the step stays.
   w->CurrentStep = 5;
+  // Lone CR line ends, and an end-of-file mark after the fifth line.
   Load(Lines({"   1   2", "   1   0   0   0   0   0   0   0", Addr, "   7   7   7   7   7   7   7   7   7   7   7",
-              "   8"}));
+              "   8"})
+           .replace("\r\n", "\r") +
+       "\x1A   9   9   9\r\n");
   EXPECT_EQ(w->Channels[0].RegValue[0], 7);
   EXPECT_EQ(w->Channels[1].RegValue[0], 8);
   EXPECT_EQ(w->Channels[1].RegValue[1], 0);

@@ -5,12 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -151,6 +154,7 @@ class SweepRunTest : public SimTest {
 };
 
 TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
+  TMP->TMPData->setRowCount(2);  // as "Download Reg" leaves it for two steps
   const int64_t Start = clock.NowUs();
   Run(TMP->TBg);
 
@@ -193,6 +197,7 @@ TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
   EXPECT_TRUE(A[5].startsWith("-30.00, 0.00, 2, "));
   // "ADC" alone writes no meter file; the results grid shows the means.
   EXPECT_FALSE(QFile::exists(File("LuTEMPBryMen.CSV")));
+  EXPECT_EQ(TMP->TMPData->rowCount(), 3);  // a row for every point
   EXPECT_EQ(Cell(TMP->TMPData, 2, 2), FixedText(TMP->StatTable.At(0, 2, 2)));
   EXPECT_EQ(Cell(TMP->TMPData, 2, 0), "D - 2");
 }
@@ -290,5 +295,238 @@ TEST_F(SweepRunTest, OneStepDrivesSupplyCalibratorAndChipInOrder) {
   EXPECT_EQ(lab.PowerSupply.Requests(), (std::vector<std::string>{"outp Off\r\n", "outp Off\r\n"}));
   EXPECT_EQ(lab.Calibrator.Received(), "OUT 1 V\rOPER\r");
 }
+
+// ---- runs under faults ---------------------------------------------------------------------
+
+enum class RunKind { Capture, TwoChannel, TTest, TBegin };
+
+// What a fault acts on.
+struct FaultRig {
+  SimBoard& Board;
+  SimInstruments& Lab;
+  TTMP& Window;
+};
+
+// One run with a fault: Fault is applied before the run (AtCapture 0), or once the run's
+// AtCapture-th capture has accepted 100 samples. Capture rows name status panel 2 at the
+// end; sweep rows name where the run ended and, per line of the step table (point 1 step 1,
+// point 1 step 2, point 2 step 1, ...), M for a measured line, F for the zeros of a failed
+// capture (and the status bar naming its step), 0 for a step that measured nothing.
+struct FaultRow {
+  const char* Name;
+  RunKind Kind;
+  int AtCapture;
+  void (*Fault)(FaultRig&);
+  const char* EndStatus;  // capture rows
+  int TempIndex;          // sweep rows
+  const char* Lines;      // sweep rows
+  int64_t BoundUs;        // the run's time on the virtual clock
+};
+
+void PrintTo(const FaultRow& Row, std::ostream* Os) { *Os << Row.Name; }
+
+class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<FaultRow> {
+ protected:
+  void SetUp() override {
+    SweepRunTest::SetUp();
+    // Every step sets the supply and the calibrator: a run leaves neither driving the chip.
+    for (int s = 1; s <= 2; ++s) {
+      SetCell(FPower->PowerGd, 1, s, "1");
+      SetCell(FPower->PowerGd, 2, s, "VOLT 1.5");
+      SetCell(FLUKE->FlukeGd, 1, s, "1");
+      SetCell(FLUKE->FlukeGd, 2, s, "OUT 1 V");
+    }
+    lab.PowerSupply.OutputOn = false;
+    OnStatus = [this](int Panel, const QString& Text) {
+      if (Panel == 1) Status1 << Text;
+    };
+  }
+
+  // Starts the run of Kind and lets the event loop run until it has ended, at most 30 s of
+  // wall time: a run that does not end is stopped the way closing the program stops it.
+  void RunToEnd(RunKind Kind, const FaultRow* Row) {
+    int Ended = 0;
+    bool WasRunning = false, Fired = false;
+    QTimer Watch;
+    Watch.setInterval(0);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      const bool Running = AnxADC->CaptureRunning();
+      if (WasRunning && !Running) ++Ended;
+      WasRunning = Running;
+      if (Row && !Fired && Row->AtCapture > 0 && Running && Ended == Row->AtCapture - 1 && AnxADC->FCount >= 100) {
+        Fired = true;
+        LockedMeanwhile = !TMP->TMPCNTSET->isEnabled() && !TMP->EModenum->isEnabled() &&
+                          TMP->RegChg->editTriggers() == QAbstractItemView::NoEditTriggers &&
+                          TMP->TMPGrid->editTriggers() == QAbstractItemView::NoEditTriggers;
+        Inject(*Row);
+      }
+    });
+    bool TimedOut = false;
+    QTimer Watchdog;
+    Watchdog.setSingleShot(true);
+    QObject::connect(&Watchdog, &QTimer::timeout, [&] {
+      TimedOut = true;
+      LongOperation::StopAll();
+    });
+    if (Row && Row->AtCapture == 0) Inject(*Row);
+    Watch.start();
+    Watchdog.start(30'000);
+    switch (Kind) {
+      case RunKind::Capture:
+      case RunKind::TwoChannel: {
+        (Kind == RunKind::Capture ? AnxADC->CatchADC : AnxADC->BADC)->click();
+        while (AnxADC->CaptureRunning()) QCoreApplication::processEvents();
+        break;
+      }
+      case RunKind::TTest:
+        Run(TMP->TTest);
+        break;
+      case RunKind::TBegin:
+        Run(TMP->TBg);
+        break;
+    }
+    ASSERT_FALSE(TimedOut) << "the run did not end";
+    if (Row && Row->AtCapture > 0) {
+      ASSERT_TRUE(Fired) << "the fault was never injected";
+    }
+  }
+
+  void Inject(const FaultRow& Row) {
+    FaultRig Rig{*board, lab, *TMP};
+    Row.Fault(Rig);
+  }
+
+  static double Figure(const QByteArray& Line, int Field) {
+    return Line.split(',').value(Field).trimmed().toDouble();
+  }
+
+  QStringList Status1;
+  bool LockedMeanwhile = false;
+};
+
+TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
+  const FaultRow& Row = GetParam();
+  const bool Capture = Row.Kind == RunKind::Capture || Row.Kind == RunKind::TwoChannel;
+
+  // A good run first: its figures are what a faulty run must not carry.
+  RunToEnd(Capture ? Row.Kind : RunKind::TTest, nullptr);
+  const QList<QByteArray> StepsBefore = Lines(File("LuTEMPB.CSV"));
+  const QList<QByteArray> SummaryBefore = Lines(File("LuTEMPA.CSV"));
+  ASSERT_NE(Board.AdcMean, 0.0);
+  QFile::remove(File("LuTEMPB.CSV"));
+  QFile::remove(File("LuTEMPA.CSV"));
+  Status1.clear();
+
+  const int64_t Start = clock.NowUs();
+  RunToEnd(Row.Kind, &Row);
+  EXPECT_LE(clock.NowUs() - Start, Row.BoundUs);
+  EXPECT_EQ(LongOperation::Running(), 0);
+
+  if (Capture) {
+    EXPECT_FALSE(AnxADC->CaptureRunning());
+    EXPECT_EQ(status[2], Row.EndStatus);
+    if (QString(Row.EndStatus) == "Read Error !!!!!") {
+      for (double V : {Board.AdcMean, Board.VppNv, Board.RmsNv, Board.Enob, Board.VppCount, Board.RmsCount,
+                       Board.NoiseFree})
+        EXPECT_EQ(V, 0.0);
+      if (Row.Kind == RunKind::TwoChannel) {
+        EXPECT_EQ(Board.TempMean, 0.0);
+      }
+      EXPECT_TRUE(AnxADC->TXENOB->text().isEmpty());
+    } else {
+      EXPECT_NE(Board.AdcMean, 0.0);
+    }
+    return;
+  }
+
+  EXPECT_FALSE(TMP->Running);
+  EXPECT_EQ(TMP->TempIndex, Row.TempIndex);
+  EXPECT_TRUE(TMP->TBg->isEnabled() && TMP->TTest->isEnabled());
+  if (Row.AtCapture > 0) {
+    EXPECT_TRUE(LockedMeanwhile) << "the run's tables were open while it ran";
+  }
+  EXPECT_TRUE(TMP->TMPCNTSET->isEnabled() && TMP->EModenum->isEnabled());
+  EXPECT_NE(TMP->RegChg->editTriggers(), QAbstractItemView::NoEditTriggers);
+  // Every way out leaves the chamber stopped (when it listens), the calibrator in standby,
+  // the supply's output off.
+  if (lab.Chamber.Mode() == SimAnswerMode::Normal) {
+    EXPECT_FALSE(lab.Chamber.Running());
+  }
+  EXPECT_FALSE(lab.Calibrator.Operating);
+  EXPECT_FALSE(lab.PowerSupply.OutputOn);
+
+  // Each line is this run's measurement or zeros, never the good run's figures.
+  const QString Pattern = Row.Lines;
+  const QList<QByteArray> Steps = Lines(File("LuTEMPB.CSV"));
+  const QList<QByteArray> Summary = Lines(File("LuTEMPA.CSV"));
+  for (int i = 0; i < Pattern.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (!Steps.isEmpty()) {
+      ASSERT_EQ(Steps.size(), 2 + Pattern.size());
+      EXPECT_NE(Steps[2 + i], StepsBefore[2 + i]);
+      EXPECT_EQ(Figure(Steps[2 + i], 1) != 0, Pattern[i] == u'M');
+      EXPECT_EQ(Figure(Steps[2 + i], 4) != 0, Pattern[i] == u'M');  // ENOB too
+    }
+    if (!Summary.isEmpty()) {
+      ASSERT_EQ(Summary.size(), 2 + Pattern.size());
+      EXPECT_NE(Summary[2 + i], SummaryBefore[2 + i]);
+      EXPECT_EQ(Figure(Summary[2 + i], 3) != 0, Pattern[i] == u'M');
+    }
+    // The step that failed says so.
+    if (Pattern[i] == u'F') {
+      EXPECT_TRUE(Status1.contains(QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(i / 2 + 1).arg(i % 2 + 1)))
+          << Status1.join(" | ").toStdString();
+    }
+  }
+}
+
+constexpr int64_t Second = 1'000'000;
+
+const char* const ReadError = "Read Error !!!!!";
+
+const FaultRow FaultRows[] = {
+    // Captures: a link that fails ends them at once, as failed captures.
+    {"CaptureBoardPulled", RunKind::Capture, 1, [](FaultRig& R) { R.Board.Unplug(); }, ReadError, 0, "", Second / 10},
+    {"CaptureTransferFails", RunKind::Capture, 1, [](FaultRig& R) { R.Board.FailTransfer(2); }, ReadError, 0, "",
+     Second / 10},
+    {"CaptureBoardSilent", RunKind::Capture, 1, [](FaultRig& R) { R.Board.Silent = true; }, ReadError, 0, "",
+     Second + Second / 10},  // one read time-out
+    {"CaptureBridgeOpenFails", RunKind::Capture, 0, [](FaultRig& R) { R.Board.FailTransfer(1); }, ReadError, 0, "",
+     Second / 10},
+    {"CaptureStreamStartFails", RunKind::Capture, 0, [](FaultRig& R) { R.Board.FailTransfer(3); }, ReadError, 0,
+     "", Second / 10},
+    {"CaptureBoardNeverConnected", RunKind::Capture, 0, [](FaultRig&) { UsbClose(Board.Usb); }, ReadError, 0, "",
+     Second / 10},
+    {"TwoChannelBoardPulled", RunKind::TwoChannel, 1, [](FaultRig& R) { R.Board.Unplug(); }, ReadError, 0, "",
+     Second / 10},
+    {"TwoChannelBridgeOpenFails", RunKind::TwoChannel, 0, [](FaultRig& R) { R.Board.FailTransfer(1); }, ReadError,
+     0, "", Second / 10},
+    // A count byte past the 21 slots of an answer: the pairs that fit are taken.
+    {"TwoChannelCountPastTheAnswer", RunKind::TwoChannel, 0,
+     [](FaultRig& R) { R.Board.Firmware.ForcedStreamCount = 200; }, "Read Compelete", 0, "", Second / 10},
+    // Sweeps: the failed step logs zeros and says so; the run goes on or ends as it should.
+    {"SweepBoardPulledInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Unplug(); }, "", 3, "MF00",
+     60 * Second},
+    {"SweepBoardSilentInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Silent = true; }, "", 3, "MF00",
+     60 * Second},
+    {"SweepStopWhileTheBoardStreamsNothing", RunKind::TTest, 2,
+     [](FaultRig& R) {
+       R.Board.Firmware.StreamBatch = 0;
+       QTimer::singleShot(50, R.Window.Button2, &QPushButton::click);
+     },
+     "", 2, "MF00", 40 * Second},
+    {"SweepChamberSilent", RunKind::TBegin, 0, [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); },
+     "", 1, "0000", 10 * Second},
+    {"SweepChamberSilentAfterPoint1", RunKind::TBegin, 2,
+     [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); }, "", 2, "MM00", 120 * Second},
+    {"SweepCalibratorSilent", RunKind::TTest, 0,
+     [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "", 3, "MMMM", 180 * Second},
+    // An error that ends the run without its finish.
+    {"SweepPoint2NotANumber", RunKind::TBegin, 0, [](FaultRig& R) { SetCell(R.Window.TMPGrid, 1, 2, "abc"); }, "", 2,
+     "MM00", 120 * Second},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultRunTest, ::testing::ValuesIn(FaultRows),
+                         [](const ::testing::TestParamInfo<FaultRow>& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(SweepWindowTest, PointTableStaysWithinTheChamberAndTheTables) {
     EXPECT_EQ(TMP->ETempCount->text(), c.shown);
     EXPECT_EQ(TMP->TMPGrid->rowCount(), c.points + 1);
     EXPECT_EQ(TMP->TMPData->rowCount(), c.points + 1);
-    if (c.points > 0) EXPECT_EQ(Cell(TMP->TMPGrid, 1, c.points), QString(c.last));
+    if (c.points > 0) { EXPECT_EQ(Cell(TMP->TMPGrid, 1, c.points), QString(c.last)); }
   }
   EXPECT_TRUE(ui.Messages.isEmpty());
 

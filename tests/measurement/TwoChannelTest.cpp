@@ -176,7 +176,10 @@ TEST_F(TwoChannelTest, AnswerFramingEdgeCases) {
   Link.Reads.push_back({0xFA, 0, 0, 0});
   QueueAnswers(1, 9);  // 9 pairs, all discarded
   Link.Reads.push_back(StreamAnswer(1, {Slot24(5)}));
-  Link.Reads.push_back(StreamAnswer(200, {Slot24(6), Temp16(6)}));  // corrupt: nothing believed
+  std::vector<std::array<uint8_t, 3>> Over;
+  for (int K = 0; K < 10; ++K) Over.insert(Over.end(), {Slot24(1000 + K), Temp16(100 + K)});
+  Over.push_back(Slot24(-7));
+  Link.Reads.push_back(StreamAnswer(200, Over));  // count past 21 slots: the 10 pairs that fit
   std::vector<std::array<uint8_t, 3>> Slots{{0x80, 0x00, 0x00}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
                                             {0x00, 0x00, 0x00}, {0x7F, 0xFF, 0xFF}, {0x12, 0x34, 0x00}};
   for (int K = 0; K < 7; ++K) Slots.insert(Slots.end(), {Slot24(0), Temp16(1)});
@@ -188,12 +191,16 @@ TEST_F(TwoChannelTest, AnswerFramingEdgeCases) {
 
   EXPECT_EQ(Link.Log.at(3), "w C4 03 08");  // input pair 1
   EXPECT_EQ(Status.mid(0, 4), (QStringList{"18", "1", "200", "21"}));
-  EXPECT_EQ(AdcChanAdc[0], -8388608);
-  EXPECT_EQ(AdcChanTemp[0], 65535);  // unsigned
-  EXPECT_EQ(AdcChanAdc[1], -1);
-  EXPECT_EQ(AdcChanAdc[2], 8388607);
-  EXPECT_EQ(AdcChanTemp[2], 0x1234);
-  EXPECT_EQ(AdcChanAdc[10], AdcOf(9));  // 10 pairs from 21 slots, the odd one left
+  EXPECT_EQ(AdcChanAdc[0], 1000);
+  EXPECT_EQ(AdcChanTemp[0], 100);
+  EXPECT_EQ(AdcChanAdc[9], 1009);
+  EXPECT_EQ(AdcChanTemp[9], 109);
+  EXPECT_EQ(AdcChanAdc[10], -8388608);
+  EXPECT_EQ(AdcChanTemp[10], 65535);  // unsigned
+  EXPECT_EQ(AdcChanAdc[11], -1);
+  EXPECT_EQ(AdcChanAdc[12], 8388607);
+  EXPECT_EQ(AdcChanTemp[12], 0x1234);
+  EXPECT_EQ(AdcChanAdc[20], AdcOf(9));  // 10 pairs from 21 slots, the odd one left
   EXPECT_EQ(W->FCount, 40);
 }
 
@@ -404,7 +411,8 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
     if (++Turn != 20) return;
     Off = true;
     for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"})
-      Off = Off && !MainPanel->findChild<QAction*>(Name)->isEnabled();
+      if (const QAction* A = MainPanel->findChild<QAction*>(Name)) Off = Off && !A->isEnabled();
+      else Off = false;
     Gauge = MainPanel->Gauge1->isVisible();
     MainPanel->close();
   });
@@ -423,6 +431,7 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
   // An entry the chip description hides reads as off whatever its state.
   for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"}) {
     const QAction* A = MainPanel->findChild<QAction*>(Name);
+    ASSERT_NE(A, nullptr) << Name;
     EXPECT_TRUE(A->isEnabled() || !A->isVisible()) << Name;
   }
   EXPECT_FALSE(MainPanel->Gauge1->isVisible());

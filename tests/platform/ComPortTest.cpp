@@ -2,6 +2,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +12,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,25 +55,63 @@ TEST_F(ComPortTest, NamesResolveThroughTheConfigFileElseToTtyS) {
   WriteConfig(
       "# instruments\n"
       "COM16 /dev/pts/77\n"
-      "  com5\t/dev/ttyUSB1  \n"
-      "COM7 relative/tty\n"
-      "COM8\n"
-      "COM9 /dev/first\n"
-      "COM9 /dev/second\n");
+      "  com5\t/dev/ttyUSB1  # the calibrator\n"
+      "; an older comment\n"
+      "COM9 /dev/first\n");
   const struct {
     const char* Name;
     const char* Path;
   } cases[] = {
       {"COM16", "/dev/pts/77"}, {"COM5", "/dev/ttyUSB1"}, {"COM1", "/dev/ttyS0"},
-      {"COM7", "/dev/ttyS6"},   {"COM8", "/dev/ttyS7"},   {"COM9", "/dev/first"},
-      {"COM0", ""},             {"COM17", ""},            {"COM01", ""},
-      {"com3", ""},             {"", ""},                 {"LPT1", ""},
-      {"COM3 ", ""},            {"/dev/ttyS0", ""},
+      {"COM9", "/dev/first"},   {"COM0", ""},             {"COM17", ""},
+      {"COM01", ""},            {"com3", ""},             {"", ""},
+      {"LPT1", ""},             {"COM3 ", ""},            {"/dev/ttyS0", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ComPort::DevicePath(c.Name), QString(c.Path)) << c.Name;
 
   ComPort::SetAppDir(QString());
   EXPECT_EQ(ComPort::DevicePath("COM16"), "/dev/ttyS15");  // no program folder, no file
+}
+
+// A line the program cannot use maps nothing: its port opens no device (not the ttyS it
+// would otherwise fall back to), and the line is told once with its file and number.
+TEST_F(ComPortTest, ALineThatCannotBeUsedIsToldOnceAndMapsNothing) {
+  const QByteArray text =
+      "COM3 ttyUSB0\n"               // 1: relative
+      "COM4=/dev/ttyUSB1\n"          // 2: no blank
+      "COM8\n"                       // 3: no device
+      "COM9 /dev/first\n"            // 4
+      "COM9 /dev/second\n"           // 5: mapped already
+      "COM17 /dev/ttyUSB2\n"         // 6: no such port
+      "COM6 /dev/ttyUSB3 extra\n"    // 7: a third word
+      "COM7 /dev/ttyUSB4#comment\n"  // 8: fine
+      "\r\n#\n";
+  const ComMap map = ParseComMap(text, "/opt/lu/ComPorts.cfg");
+  EXPECT_EQ(map.Devices, (std::map<int, QString>{{9, "/dev/first"}, {7, "/dev/ttyUSB4"}}));
+  EXPECT_EQ(map.Refused, (std::set<int>{3, 4, 8, 6}));
+  ASSERT_EQ(map.Problems.size(), 6);
+  EXPECT_EQ(map.Problems[0],
+            "/opt/lu/ComPorts.cfg, line 1: \"COM3 ttyUSB0\" is not used: the device must be an "
+            "absolute path, such as /dev/ttyUSB0.");
+  EXPECT_TRUE(map.Problems[1].startsWith("/opt/lu/ComPorts.cfg, line 2: \"COM4=/dev/ttyUSB1\" is not used"));
+  EXPECT_TRUE(map.Problems[3].endsWith("line 5: \"COM9 /dev/second\" is not used: COM9 is mapped by line 4 already."));
+  EXPECT_TRUE(map.Problems[5].startsWith("/opt/lu/ComPorts.cfg, line 7:"));
+
+  QStringList told;
+  ComPort::SetProblemReporter([&told](const QString& Text) { told << Text; });
+  WriteConfig(QString::fromLatin1(text));
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"COM3", "COM4", "COM8", "COM6"}) {
+      EXPECT_EQ(ComPort::DevicePath(name), "") << name;
+      ComPort p;
+      EXPECT_FALSE(p.Open(name)) << name;
+    }
+    EXPECT_EQ(ComPort::DevicePath("COM9"), "/dev/first");
+    EXPECT_EQ(ComPort::DevicePath("COM2"), "/dev/ttyS1");  // no line: the usual device
+  }
+  ComPort::SetProblemReporter(nullptr);
+  EXPECT_EQ(told.size(), 6);  // each line once, however often the file is read
+  EXPECT_TRUE(told[0].startsWith(dir.filePath("ComPorts.cfg") + ", line 1: "));
 }
 
 TEST_F(ComPortTest, OpensExclusively) {
@@ -94,6 +137,62 @@ TEST_F(ComPortTest, OpensExclusively) {
   EXPECT_FALSE(third.Open("COM3"));
   ::close(other);
   EXPECT_TRUE(third.Open("COM3"));
+}
+
+// Another program that opens the device without taking the lock is refused too. Root is
+// let through exclusive mode, so the other program is a child that gives up root first.
+int OpenAsNobody(const QString& Path) {
+  const QByteArray path = Path.toLocal8Bit();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(200);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd >= 0 ? 0 : errno);
+  }
+  int st = 0;
+  if (child < 0 || ::waitpid(child, &st, 0) != child || !WIFEXITED(st)) return -1;
+  return WEXITSTATUS(st);
+}
+
+TEST_F(ComPortTest, ExclusiveModeRefusesEveryOtherOpener) {
+  ComPort p;
+  ASSERT_TRUE(p.Open("COM16"));
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(static_cast<int>(p.Handle()), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(a.SlavePath.toLocal8Bit().constData(), 0666), 0);
+    EXPECT_EQ(OpenAsNobody(a.SlavePath), EBUSY);
+    p.Close();
+    EXPECT_EQ(OpenAsNobody(a.SlavePath), 0);  // the same opener gets in once the port is let go
+  } else {
+    p.Close();
+  }
+  ASSERT_EQ(::ioctl(a.Slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+}
+
+// An adapter pulled mid-read (the master side closes): the read ends at once with an error
+// instead of waiting out its time-out, and the port says it is lost.
+TEST_F(ComPortTest, AHungUpLineEndsTheReadAtOnce) {
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  ComPort p;
+  ASSERT_TRUE(p.Open("COM16"));
+  EXPECT_FALSE(p.Lost());
+  ASSERT_EQ(::write(a.Master, "ab", 2), 2);
+  EXPECT_EQ(WaitingAfterSettle(p, 2), 2);
+  char in[8];
+  ASSERT_EQ(p.Read(in, 2, 0), 2);
+  ::close(a.Master);
+  a.Master = -1;
+  const int64_t start = clock.NowUs();
+  EXPECT_EQ(p.Read(in, 4, 5000), -1);
+  EXPECT_LT(clock.NowUs() - start, 10'000);
+  EXPECT_TRUE(p.Lost());
+  EXPECT_EQ(p.BytesWaiting(), -1);
+  EXPECT_LT(p.Write("x", 1, 5000), 1);
+  EXPECT_LT(clock.NowUs() - start, 10'000);
 }
 
 TEST_F(ComPortTest, RefusesWhatIsNoPort) {

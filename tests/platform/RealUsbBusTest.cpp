@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/RealUsbBus.h"
 
@@ -18,6 +19,29 @@ TEST(DriverDeviceName, OnlyLuusbZeroToThirtyOneNamesADevice) {
       {"luusb-1", -1},  {"Luusb 1", -1},   {"/dev/bus/usb/001/002", -1},        {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(DriverDeviceNumber(c.Name), c.N) << c.Name;
+}
+
+// Only devices with the driver's identity are numbered: hubs, keyboards and a board's HID
+// interface never take a number, and no number reaches past the last board.
+TEST(DriverDeviceName, NumbersOnlyTheDriversDevices) {
+  const UsbIdentity hub{0x1D6B, 0x0002}, keyboard{0x046D, 0xC31C}, board{0x0547, 0x1004},
+      hidBoard{0x04D8, 0x2008}, otherProduct{0x0547, 0x1005}, otherVendor{0x0548, 0x1004};
+  std::vector<UsbIdentity> many(40, keyboard);
+  many.push_back(board);  // past the 32nd listed device
+  const struct {
+    const char* Why;
+    std::vector<UsbIdentity> List;
+    int N, At;
+  } cases[] = {
+      {"empty bus", {}, 0, -1},
+      {"no board", {hub, keyboard, hidBoard, otherProduct, otherVendor}, 0, -1},
+      {"first board after other devices", {hub, keyboard, board, hub, board}, 0, 2},
+      {"second board", {hub, keyboard, board, hub, board}, 1, 4},
+      {"no third board", {hub, keyboard, board, hub, board}, 2, -1},
+      {"board past the 32nd device", many, 0, 40},
+      {"negative number", {board}, -1, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DriverListIndex(c.List, c.N), c.At) << c.Why;
 }
 
 TEST(RealUsbBus, RefusesWhatIsNotThereWithoutCrashing) {

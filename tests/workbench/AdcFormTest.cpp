@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "links/ChipTables.h"
@@ -63,9 +64,7 @@ class AdcForm : public ::testing::Test {
   }
   template <typename T = QWidget>
   T* Child(const char* Name) {
-    T* w = form->findChild<T*>(QString::fromLatin1(Name));
-    EXPECT_NE(w, nullptr) << Name;
-    return w;
+    return ChildOf<T>(form.get(), QString::fromLatin1(Name));
   }
   QString Text(const char* Name) { return Child<QLabel>(Name)->text(); }
 
@@ -440,19 +439,33 @@ class AdcFormOnBoard : public SimTest {
 using Bytes = std::vector<uint8_t>;
 const Bytes Open{0xC4, 0x05, 0x05}, Close{0xC4, 0x05, 0x00}, Ready{0xC4, 0x06, 0x00};
 
-TEST_F(AdcFormOnBoard, AdcReadSendsOpenReadyConversionClose) {
-  board->Firmware.SetAdc(-1234, 0);
-  form->BADCRead->click();
-  EXPECT_EQ(bus.Written(), (std::vector<Bytes>{Open, Ready, {0xC4, 0x02, 2, 0x18, 0x00, 0}, Close}));
-  EXPECT_EQ(form->TXADC->text(), "-1234");
+// One button, one conversion: the frames it sends and the value it shows.
+struct OneReadCase {
+  const char* Name;
+  QPushButton* TADCForm::*Button;
+  void (BridgeFirmware::*Set)(double Mean, double Sigma);
+  double Value;
+  uint8_t Channel, Width;
+  const char* Shown;
+};
+
+class AdcFormOneRead : public AdcFormOnBoard, public ::testing::WithParamInterface<OneReadCase> {};
+
+TEST_P(AdcFormOneRead, SendsOpenReadyConversionClose) {
+  const OneReadCase& c = GetParam();
+  (board->Firmware.*c.Set)(c.Value, 0);
+  (form.get()->*c.Button)->click();
+  EXPECT_EQ(bus.Written(), (std::vector<Bytes>{Open, Ready, {0xC4, 0x02, c.Channel, c.Width, 0x00, 0}, Close}));
+  EXPECT_EQ(form->TXADC->text(), c.Shown);
 }
 
-TEST_F(AdcFormOnBoard, TempReadReadsChannelSix) {
-  board->Firmware.SetTemperature(-16);
-  form->BTempRead->click();
-  EXPECT_EQ(bus.Written(), (std::vector<Bytes>{Open, Ready, {0xC4, 0x02, 6, 0x10, 0x00, 0}, Close}));
-  EXPECT_EQ(form->TXADC->text(), "-16");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, AdcFormOneRead,
+    ::testing::Values(
+        OneReadCase{"AdcRead", &TADCForm::BADCRead, &BridgeFirmware::SetAdc, -1234, 2, 0x18, "-1234"},
+        OneReadCase{"TempReadIsChannelSix", &TADCForm::BTempRead, &BridgeFirmware::SetTemperature, -16, 6, 0x10,
+                    "-16"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(AdcFormOnBoard, ContinuousReadingSurvivesASingleRead) {
   board->Firmware.RequireOpen = true;

@@ -71,9 +71,7 @@ class BlockForms : public ::testing::Test {
   }
   template <typename T = QWidget>
   static T* Child(QWidget* Form, const QString& Name) {
-    T* w = Form->findChild<T*>(Name);
-    EXPECT_NE(w, nullptr) << Name.toStdString();
-    return w;
+    return ChildOf<T>(Form, Name);
   }
   static bool Shown(QWidget* Form, const QString& Name) {
     return Child(Form, Name)->isVisibleTo(Form);

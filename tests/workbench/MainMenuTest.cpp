@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "links/LinkHooks.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-QAction* Entry(const char* Name) { return MainPanel->findChild<QAction*>(QString::fromLatin1(Name)); }
+QAction* Entry(const char* Name) { return ChildOf<QAction>(MainPanel, QString::fromLatin1(Name)); }
 
 QStringList Captions(const QList<QAction*>& Actions) {
   QStringList out;
@@ -240,9 +241,11 @@ TEST_F(ReadRamTest, SpecialReadStoresEveryBlockButBytes26And27ThenRefreshes) {
 
 TEST_F(ReadRamTest, SpecialReadStopsAtTheFirstFailedBlockWithoutRefresh) {
   Board.Interface = LinkSpecial;
+  MainPanel->SetStatusText(0, "USB On Line");
   // Each block read is one write and one read: the third block's read is transfer 6.
   bus.BoardAt(0).FailTransfer(6);
   MainPanel->Menu_ReadRAM->trigger();
+  EXPECT_EQ(MainPanel->StatusText(0), "USB not Connect !!!");  // at once, not at the next check
 
   EXPECT_EQ(BlocksRead().size(), 3u);
   for (int a = 0; a < 64; ++a) {
@@ -286,4 +289,26 @@ TEST_F(ReadRamTest, BridgeReadStoresOnlyTheRegistersThatWereReadAndAlwaysRefresh
     EXPECT_EQ(GetImageByte(3), 0xEE);
     EXPECT_EQ(refreshes, 1);
   }
+}
+
+// A ComPorts.cfg line the program cannot use is shown once, when a port is chosen, and its
+// port opens nothing.
+class ComMapProgramTest : public ProgramTest {
+ protected:
+  void PrepareFolder() override {
+    QFile f(dir.filePath("ComPorts.cfg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# lab\nCOM5 ttyUSB0\n");
+  }
+};
+
+TEST_F(ComMapProgramTest, AnUnusableLineIsShownOnceAndItsPortOpensNothing) {
+  Option->FlukeCOM->setCurrentIndex(4);
+  for (int click = 0; click < 2; ++click) Option->FlukeSelect->click();
+  ASSERT_EQ(ui.Messages.size(), 1);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Warning);
+  EXPECT_EQ(ui.Messages[0].Text, dir.filePath("ComPorts.cfg") +
+                                     ", line 2: \"COM5 ttyUSB0\" is not used: the device must be an "
+                                     "absolute path, such as /dev/ttyUSB0.");
+  EXPECT_EQ(MainPanel->StatusText(1), "Fluke Uart  not  found");
 }

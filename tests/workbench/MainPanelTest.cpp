@@ -89,7 +89,7 @@ TEST_F(ProgramTest, ShowChildKeepsBoundsAndContentsAcrossHideAndShow) {
   ASSERT_EQ(MainPanel->FormSlots[1].Form, Lu_RAM);
 
   MainPanel->ShowChild(Lu_RAM, 1, true);
-  EXPECT_TRUE(Shown(1));
+  ASSERT_TRUE(Shown(1));
   EXPECT_EQ(Frame(1)->geometry(), moved);
   EXPECT_EQ(edit->text(), "kept");
   EXPECT_TRUE(edit->isVisible());

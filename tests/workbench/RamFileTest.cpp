@@ -1,7 +1,9 @@
 // The .ram snapshot file and the spreadsheet export of the RAM view.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "links/Board.h"
@@ -65,7 +67,7 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   const auto SavedImage = Board.RamImage;
 
   ui.FileAnswers = {Path("snap")};  // the default extension is added
-  form->findChild<QAction*>("SaveRam")->trigger();
+  ChildOf<QAction>(form.get(), "SaveRam")->trigger();
   ASSERT_TRUE(QFile::exists(Path("snap.ram")));
 
   // A value line that is not hex loads as 0; a cell where nothing exists loads as 0.
@@ -80,7 +82,7 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   form->Marks = RamMarks{};
   refreshes = 0;
   ui.FileAnswers = {Path("snap.ram")};
-  form->findChild<QAction*>("LoadRam")->trigger();
+  ChildOf<QAction>(form.get(), "LoadRam")->trigger();
 
   EXPECT_TRUE(bus.Written().empty());  // nothing went to the chip
   EXPECT_EQ(refreshes, 512);           // every view followed address by address
@@ -88,7 +90,7 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   EXPECT_EQ(GetImageByte(0x20), 0);
   EXPECT_EQ(GetImageByte(600), 0x55);
   for (int a = 3; a < 512; ++a)
-    if (a != 0x20) ASSERT_EQ(GetImageByte(a), SavedImage[a]) << a;
+    if (a != 0x20) { ASSERT_EQ(GetImageByte(a), SavedImage[a]) << a; }
   EXPECT_EQ(form->Marks.MarkFlags, Saved.MarkFlags);
   EXPECT_EQ(form->Marks.MarkColours, Saved.MarkColours);
   EXPECT_EQ(form->Marks.HintFlags, Saved.HintFlags);
@@ -108,6 +110,7 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
       {"colour not a number", QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n0\r\n"), 10, " 0 0\r\nblue\r\n")},
       {"one flag", QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n"), 6, " 1\r\n")},
       {"truncated", Good.left(Good.size() - 8)},
+      {"the last two lines missing", Good.left(Good.lastIndexOf(" 0 0\r\n") + 6)},
       {"empty", QByteArray()},
   };
   for (const Case& c : cases) {
@@ -124,12 +127,26 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
     EXPECT_TRUE(form->Marks.MarkFlags[5]);
     EXPECT_EQ(refreshes, 0);
   }
-  // Spacing in the flag and colour lines is tolerated.
+  EXPECT_TRUE(ui.Messages[0].Text.contains("The file is empty")) << ui.Messages[0].Text.toStdString();
+
+  // Read as a RAM file: the last, empty hint line trimmed by an editor; other line ends;
+  // an end-of-file mark.
+  const QByteArray Trimmed = Good.left(Good.size() - 2);
+  ASSERT_TRUE(Trimmed.endsWith("\r\n") && !Trimmed.endsWith("\r\n\r\n"));
+  for (const QByteArray& Bytes : {Trimmed, Trimmed.left(Trimmed.size() - 2), QByteArray(Good).replace("\r\n", "\r"),
+                                  Good + "\x1A" + "junk\r\n"}) {
+    RamFileData Data;
+    EXPECT_TRUE(ParseRamFile(Bytes, Data, Error)) << Error.toStdString();
+  }
+  // Spacing in the flag and colour lines is tolerated; a flag is set by 1 alone.
   QByteArray Spaced = QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n0\r\n"), 10, "1   1\r\n  77 \r\n");
+  Spaced.replace(Spaced.indexOf(" 0 0\r\n"), 6, " 2 -1\r\n");  // address 0
   RamFileData Data;
   ASSERT_TRUE(ParseRamFile(Spaced, Data, Error)) << Error.toStdString();
   EXPECT_TRUE(Data.MarkFlags[511] && Data.HintFlags[511]);
   EXPECT_EQ(Data.MarkColours[511], 77);
+  EXPECT_FALSE(Data.MarkFlags[0]);
+  EXPECT_FALSE(Data.HintFlags[0]);
 }
 
 TEST_F(RamFileTest, OverwriteQuestionAndFailedSaveLeaveTheFileAlone) {
@@ -137,7 +154,11 @@ TEST_F(RamFileTest, OverwriteQuestionAndFailedSaveLeaveTheFileAlone) {
   ui.FileAnswers = {Path("old.ram")};
   ui.AskAnswers = {false};
   form->SaveRamClick();
+  // One question, the program's own, as a warning: the dialog asks none.
+  EXPECT_EQ(ui.DialogAsksOverwrite, QList<bool>{false});
+  ASSERT_EQ(ui.Messages.size(), 1);
   EXPECT_EQ(ui.Messages.back().Text, "File " + Path("old.ram") + " exist! Overwrite?");
+  EXPECT_EQ(ui.Messages.back().Kind, BlockingUi::Icon::Warning);
   EXPECT_EQ(ReadAll(Path("old.ram")), "old");
 
   ui.Messages.clear();
@@ -180,22 +201,40 @@ TEST_F(RamFileTest, ExportCellsPlaceValuesAndHexTexts) {
   }
 }
 
-TEST_F(RamFileTest, ExcelExportWritesASheetAndOpensIt) {
-  form->findChild<QAction*>("Excel1")->trigger();
+TEST_F(RamFileTest, ExcelExportLeavesOnlyTheSheetItNames) {
+  // The exports go to the temporary folder: one of the test's own.
+  QTemporaryDir Tmp;
+  const QByteArray SavedTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(Tmp.path()));
+  const auto Files = [&Tmp] { return QDir(Tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); };
+
+  ChildOf<QAction>(form.get(), "Excel1")->trigger();
   ASSERT_EQ(ui.Opened.size(), 1);
   EXPECT_TRUE(ui.Messages.isEmpty());
   const QByteArray Xlsx = ReadAll(ui.Opened[0]);
   EXPECT_TRUE(Xlsx.startsWith("PK"));
   EXPECT_TRUE(Xlsx.contains("xl/worksheets/sheet1.xml"));
-  QFile::remove(ui.Opened[0]);
+  EXPECT_EQ(Files(), QStringList{QFileInfo(ui.Opened[0]).fileName()});
 
-  // No program for it: an error, and the file is kept for the engineer.
+  // No program for it: the engineer is told where the sheet is, as information.
   ui.DesktopOpens = false;
   form->Excel1Click();
   ASSERT_EQ(ui.Messages.size(), 1);
-  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Information);
+  EXPECT_TRUE(ui.Messages[0].Text.contains(QDir::toNativeSeparators(ui.Opened[1])));
   EXPECT_TRUE(QFile::exists(ui.Opened[1]));
-  QFile::remove(ui.Opened[1]);
+  EXPECT_EQ(Files().size(), 2);
+
+  // A sheet that cannot be written leaves nothing behind (a file where the folder should be).
+  WriteAll(Path("not-a-folder"), "x");
+  qputenv("TMPDIR", QFile::encodeName(Path("not-a-folder")));
+  ui.Messages.clear();
+  form->Excel1Click();
+  ASSERT_EQ(ui.Messages.size(), 1);
+  EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
+  EXPECT_EQ(Files().size(), 2);
+  qputenv("TMPDIR", SavedTmp);
+  if (SavedTmp.isNull()) qunsetenv("TMPDIR");
 
   QString Error;
   EXPECT_FALSE(WriteXlsxSheet(Path("no/such/folder/x.xlsx"), "USER Data", {}, Error));

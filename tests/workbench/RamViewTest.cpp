@@ -68,15 +68,15 @@ TEST_F(RamViewTest, BankSwitchShowsTheBankAndWhatChangedWhileItWasHidden) {
   SetImageByte(0x112, 0x77);  // changes while bank 0 is shown
   form->RAMDataUpdate(false);
   EXPECT_FALSE(RamChanged[0x112]);
-  form->findChild<QAction*>("RAMBANK1")->trigger();
+  ChildOf<QAction>(form.get(), "RAMBANK1")->trigger();
   EXPECT_EQ(RamBank, 1);
   EXPECT_EQ(form->CellText(3, 2), "77");
   EXPECT_TRUE(RamChanged[0x112]);
-  EXPECT_TRUE(form->findChild<QPushButton*>("PBank1")->property("raised").toBool());
-  EXPECT_FALSE(form->findChild<QPushButton*>("PBank0")->property("raised").toBool());
+  EXPECT_TRUE(ChildOf<QPushButton>(form.get(), "PBank1")->property("raised").toBool());
+  EXPECT_FALSE(ChildOf<QPushButton>(form.get(), "PBank0")->property("raised").toBool());
 
   // Bank 4 lies beyond the image and every table: all "-", and it takes no write.
-  form->findChild<QPushButton*>("PBank4")->click();
+  ChildOf<QPushButton>(form.get(), "PBank4")->click();
   EXPECT_EQ(form->RowHeader(1), "400");
   EXPECT_EQ(form->CellText(1, 1), "-");
   EXPECT_EQ(form->CellText(16, 16), "-");
@@ -170,7 +170,7 @@ TEST_F(RamViewTest, TypedWritesSendTheShownValue) {
 TEST_F(RamViewTest, MarksStayByAddressAndResetAllAsks) {
   PressOn(2, 1);
   ui.ColourAnswers = {QColor(255, 0, 0)};
-  form->findChild<QAction*>("newcolor1")->trigger();
+  ChildOf<QAction>(form.get(), "newcolor1")->trigger();
   EXPECT_TRUE(form->Marks.MarkFlags[0x01]);
   EXPECT_EQ(form->Marks.MarkColours[0x01], 0x0000FF);  // red as stored
   PressOn(3, 1);
@@ -186,8 +186,9 @@ TEST_F(RamViewTest, MarksStayByAddressAndResetAllAsks) {
   EXPECT_FALSE(form->Marks.MarkFlags[0x201]);
 
   ui.AskAnswers = {false};
-  form->findChild<QAction*>("RstAllMark")->trigger();
+  ChildOf<QAction>(form.get(), "RstAllMark")->trigger();
   EXPECT_EQ(ui.Messages.back().Text, "Are you sure to reset all mark?");
+  EXPECT_EQ(ui.Messages.back().Kind, BlockingUi::Icon::Warning);
   EXPECT_TRUE(form->Marks.MarkFlags[0x01] && form->Marks.MarkFlags[0x200]);
   ui.AskAnswers = {true};
   form->RstAllMarkClick();

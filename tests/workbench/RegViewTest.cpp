@@ -173,6 +173,8 @@ TEST_F(RegView, ByteAndWordGridsFromTheDescription) {
   EXPECT_EQ(Cell(view->SByteReg, 0, 3), "AB");
   EXPECT_EQ(Cell(view->SWordReg, 0, 1), "1204");
   EXPECT_EQ(Cell(view->SWordReg, 1, 1), "0000");
+  ASSERT_NE(RegWordList->Get(0), nullptr);
+  ASSERT_NE(RegByteList->Get(1), nullptr);
   EXPECT_EQ(RegWordList->Get(0)->Value, 0x1204);
   EXPECT_EQ(RegByteList->Get(1)->Value, 0x03);
 }

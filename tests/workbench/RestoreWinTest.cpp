@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <limits>
 
 #include "links/Board.h"
 #include "tests/workbench/ProgramFixture.h"
@@ -65,10 +68,10 @@ TEST_F(RestoreWinTest, RoundTripRestoresOnlyTheDesignedForms) {
   EXPECT_EQ(Win->FileName(), AppDir + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".wst");
   Win->MainFormClose(true);
   EXPECT_EQ(ReadAll(Win->FileName()),
-            "1.10\n3\n"
-            "MainPanel\n  100   80  600  400    0    0\n"
-            "LuPopSelHex\n  300  200  200  150    0    0\n"
-            "AnxADC\n   10   20  300  200    0    0\n");
+            "1.10\r\n3\r\n"
+            "MainPanel\r\n  100   80  600  400    0    0\r\n"
+            "LuPopSelHex\r\n  300  200  200  150    0    0\r\n"
+            "AnxADC\r\n   10   20  300  200    0    0\r\n");
 
   Main.setGeometry(0, 0, 300, 200);
   Keypad.move(0, 0);
@@ -108,29 +111,42 @@ TEST_F(RestoreWinTest, StatesVisibilityAndTheKeypadsSize) {
   EXPECT_TRUE(Main.windowState() & Qt::WindowMinimized);
   // And written back with the file's codes.
   Win->MainFormClose(true);
-  EXPECT_TRUE(ReadAll(Win->FileName()).contains("MainPanel\n   40   30  500  300    2    0\n"));
+  EXPECT_TRUE(ReadAll(Win->FileName()).contains("MainPanel\r\n   40   30  500  300    2    0\r\n"));
 }
 
-TEST_F(RestoreWinTest, GarbledFileChangesNothing) {
-  const QByteArray Cases[] = {
-      "",
-      "1.1\n1\nMainPanel\n   40   30  500  300    0    0\n",       // another version
-      "1.10\nthree\nMainPanel\n   40   30  500  300    0    0\n",   // no count
-      "1.10\n2\nMainPanel\n   40   30  500  300    0    0\n",       // an entry missing
-      "1.10\n1\nMainPanel\n   40   30  500\n",                      // a short line
-      "1.10\n1\nMainPanel\n   40   3x  500  300    0    0\n",       // not a number
-      "1.10\n1\nMainPanel\n   40 99999999999  500  300    0    0\n",  // out of range
+TEST_F(RestoreWinTest, ReadingStopsAtTheFirstFailedReadAndKeepsWhatCameBefore) {
+  const QByteArray MainEntry = "MainPanel\n   40   30  500  300    0    0\n";
+  const struct {
+    const char* Name;
+    QByteArray Text;
+    int Entries;  // the main window's entry comes first: restored when any is kept
+  } Cases[] = {
+      {"empty", "", 0},
+      {"another version", "1.1\n1\n" + MainEntry, 0},
+      {"no count", "1.10\nthree\n" + MainEntry, 0},
+      {"count with a name", "1.10\nE=1\n" + MainEntry, 0},
+      {"fewer entries than counted", "1.10\n15\n" + MainEntry + "LuPopSelHex\n   50   60  200  150    0    0\n", 2},
+      {"a short last entry", "1.10\n2\n" + MainEntry + "LuPopSelHex\n   50   60\n", 1},
+      {"a word in the fifth entry",
+       "1.10\n5\n" + MainEntry + "A\n 1 2 3 4 0 0\nB\n 1 2 3 4 0 0\nC\n 1 2 3 4 0 0\nD\n 1 abc 3 4 0 0\n", 4},
+      {"a short first entry", "1.10\n1\nMainPanel\n   40   30  500\n", 0},
+      {"not a number", "1.10\n1\nMainPanel\n   40   3x  500  300    0    0\n", 0},
+      {"out of range", "1.10\n1\nMainPanel\n   40 99999999999  500  300    0    0\n", 0},
+      {"lone CR line ends", QByteArray("1.10\n1\n" + MainEntry).replace('\n', '\r'), 1},
+      {"Ctrl-Z ends the file", "1.10\r\n2\r\n" + MainEntry + "\x1A" + "LuPopSelHex\n   50   60  200  150    0    0\n", 1},
   };
-  for (const QByteArray& Text : Cases) {
-    SCOPED_TRACE(Text.toStdString());
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
     Main.setGeometry(100, 80, 600, 400);
-    WriteAll(Win->FileName(), Text);
+    WriteAll(Win->FileName(), C.Text);
     Restart();
     Win->MainFormShow();
-    EXPECT_EQ(NodeCount, 0);
-    EXPECT_EQ(Main.geometry(), QRect(100, 80, 600, 400));
+    EXPECT_EQ(NodeCount, C.Entries);
+    EXPECT_EQ(Main.geometry(), C.Entries > 0 ? QRect(40, 30, 500, 300) : QRect(100, 80, 600, 400));
   }
-  // Enabled False: neither read nor written.
+}
+
+TEST_F(RestoreWinTest, DisabledReadsAndWritesNothing) {
   QFile::remove(Win->FileName());
   Restart();
   Win->Enabled = false;
@@ -149,8 +165,27 @@ TEST_F(RestoreWinTest, FortyEntriesAtMost) {
   // Full: the three forms are neither applied nor stored, the forty are written back.
   Win->MainFormClose(true);
   const QByteArray Out = ReadAll(Win->FileName());
-  EXPECT_TRUE(Out.startsWith("1.10\n40\nForm0\n"));
+  EXPECT_TRUE(Out.startsWith("1.10\r\n40\r\nForm0\r\n"));
   EXPECT_FALSE(Out.contains("MainPanel"));
+}
+
+TEST_F(RestoreWinTest, StoredBoundsArePulledOntoTheScreenWhateverTheState) {
+  const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+  for (const char* Code : {"0", "1", "2"}) {
+    SCOPED_TRACE(Code);
+    WriteAll(Win->FileName(), QByteArray("1.10\n2\nMainPanel\n    0    0 20000 10000000 ") + Code +
+                                  " 0\nLuPopSelHex\n 2147483000 2147483000 5 5 " + Code + " 0\n");
+    Main.setWindowState(Qt::WindowNoState);
+    Keypad.setWindowState(Qt::WindowNoState);
+    Restart();
+    Win->MainFormShow();
+    ASSERT_EQ(NodeCount, 2);
+    EXPECT_LE(Main.normalGeometry().width(), Screen.width());
+    EXPECT_LE(Main.normalGeometry().height(), Screen.height());
+    EXPECT_TRUE(Screen.contains(Main.pos()));
+    EXPECT_TRUE(Screen.contains(Keypad.pos()));
+    EXPECT_EQ(Keypad.size(), QSize(200, 150));
+  }
 }
 
 TEST_F(RestoreWinTest, WideNumbersStayApartInTheFile) {
@@ -183,6 +218,18 @@ TEST(KeepOnScreen, PullsNormalWindowsBackOntoTheScreen) {
     SCOPED_TRACE(QString("%1,%2 %3x%4").arg(C.In.x()).arg(C.In.y()).arg(C.In.width()).arg(C.In.height()).toStdString());
     EXPECT_EQ(KeepOnScreenRect(C.In, Screen, C.Sizeable), C.Out);
   }
+  // Numbers from a damaged file: no overflow, and the result lies on the screen.
+  const int64_t Max = std::numeric_limits<int32_t>::max(), Min = std::numeric_limits<int32_t>::min();
+  const struct {
+    int64_t L, T, W, H;
+    QRect Out;
+  } Wild[] = {
+      {Max, Max, Max, Max, {0, 0, 1920, 1080}},
+      {Min, Min, Min, Min, {0, 0, 0, 0}},
+      {Max - 10, 5, 400, 300, {1520, 5, 400, 300}},
+      {Min, Max, 400, Max, {0, 0, 400, 1080}},
+  };
+  for (const auto& C : Wild) EXPECT_EQ(KeepOnScreenRect(C.L, C.T, C.W, C.H, Screen, true), C.Out) << C.L << " " << C.T;
 }
 
 // ---- in the program --------------------------------------------------------------------------------
@@ -206,6 +253,16 @@ TEST_F(ProgramRestoreWinTest, ClosingTheProgramWritesEveryForm) {
       EXPECT_EQ(N.Visible, 0) << N.Name.toStdString();
     }
   }
+}
+
+TEST_F(ProgramRestoreWinTest, AGeometryFileThatCannotBeWrittenIsReportedAndTheProgramCloses) {
+  const QString Name = MainPanel->RestoreWin1->FileName();
+  ASSERT_TRUE(QDir().mkpath(Name));  // a folder in its place
+  MainPanel->close();
+  EXPECT_FALSE(MainPanel->isVisible());
+  ASSERT_FALSE(ui.Messages.isEmpty());
+  EXPECT_EQ(ui.Messages.back().Kind, BlockingUi::Icon::Error);
+  EXPECT_TRUE(ui.Messages.back().Text.contains(QDir::toNativeSeparators(Name)));
 }
 
 }  // namespace

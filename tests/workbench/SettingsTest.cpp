@@ -171,19 +171,39 @@ class SettingsProgramTest : public SimTest {
 };
 
 TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
+  const QByteArray Undecodable("\xE5\x8F\x83\xE8\x80\x83");  // no code page 950 text
+  const struct {
+    const char* Name;
+    QByteArray Stored, Written;
+  } Cases[] = {
+      {"as written", Golden, Golden},
+      {"line 23 in bytes that are no text", QByteArray(Golden).replace("2.048", Undecodable),
+       QByteArray(Golden).replace("2.048", Undecodable)},
+      {"lone CR line ends, then Ctrl-Z", QByteArray(Golden).replace("\r\n", "\r") + "\x1A" + "junk\r\n", Golden},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteAll(Cfg(), C.Stored);
+    Start();
+    EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
+    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
+    EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
+    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
+    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
+    EXPECT_EQ(ScaleDivisor, 1 << 6);
+    EXPECT_EQ(SamplePoints, 1024);
+    Close();
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_EQ(ReadAll(Cfg()), C.Written);
+    DestroyForms();
+  }
+  // Once the engineer changes the text, the new text is written.
   WriteAll(Cfg(), Golden);
   Start();
   EXPECT_EQ(AnxADC->EREFV->text(), "2.048");
-  EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
-  EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
-  EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
-  EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
-  EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
-  EXPECT_EQ(ScaleDivisor, 1 << 6);
-  EXPECT_EQ(SamplePoints, 1024);
+  AnxADC->EREFV->setText("2.5");
   Close();
-  EXPECT_TRUE(ui.Messages.isEmpty());
-  EXPECT_EQ(ReadAll(Cfg()), Golden);
+  EXPECT_EQ(ReadAll(Cfg()), QByteArray(Golden).replace("2.048", "2.5"));
 }
 
 TEST_F(SettingsProgramTest, AMissingFileIsWrittenFirstThenRead) {
@@ -293,15 +313,19 @@ TEST_F(SettingsProgramTest, ReadValuesTakeEffectWithTheirDefaultsAndRangeChecks)
   struct Case {
     const char* line26;
     bool temper;
+    const char* pageAndBank;  // lines 9 and 10; no chip is loaded to check them again
+    uint8_t page, bank;
   };
-  for (const Case& c : {Case{"   800     1", true}, Case{"   800     2", false}}) {
+  for (const Case& c : {Case{"   800     1", true, "258\r\n 9", 2, 0}, Case{"   800     2", false, " 4\r\n 4", 0, 4},
+                        Case{"   800     1", true, " 3\r\n 5", 3, 0}}) {
     SCOPED_TRACE(c.line26);
+    SCOPED_TRACE(c.pageAndBank);
     QByteArray text = Golden;
     text.replace("   800     1", c.line26)
         .replace("  123456   54321", "       0   50000")  // either 0: the defaults
         .replace("   1\r\n2.048", "   0\r\n2.048")          // line 22: the box is checked anyway
-        .replace(" 2\r\n 3\r\n1\r\n12\r\n", "258\r\n 9\r\n7\r\n40\r\n")  // out of every range
-        .replace("\r\n  12\r\n", "\r\n  99\r\n");                        // ADShift beyond its items
+        .replace(" 2\r\n 3\r\n1\r\n12\r\n", QByteArray(c.pageAndBank) + "\r\n7\r\n40\r\n")  // out of range
+        .replace("\r\n  12\r\n", "\r\n  99\r\n");  // ADShift beyond its items
     text.append("junk line 27\r\n   x\r\n");                            // after line 26: ignored
     WriteAll(Cfg(), text);
     Start();
@@ -311,8 +335,8 @@ TEST_F(SettingsProgramTest, ReadValuesTakeEffectWithTheirDefaultsAndRangeChecks)
     EXPECT_EQ(CalValue, 500000);
     EXPECT_EQ(CalCount, 50000);
     EXPECT_TRUE(Option->Photo->isChecked());
-    EXPECT_EQ(RegPage, 2);  // 258: low 8 bits
-    EXPECT_EQ(RamBank, 0);  // no bank 9
+    EXPECT_EQ(RegPage, c.page);  // 258: low 8 bits
+    EXPECT_EQ(RamBank, c.bank);  // no bank 9, nor 5
     EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), -1);
     EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), -1);
     EXPECT_EQ(WeightCAL->ADShift->currentIndex(), -1);

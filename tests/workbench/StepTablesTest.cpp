@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -139,9 +140,10 @@ TEST_F(StepTablesTest, SavingSkipsStepsThatAreNotNonZeroHex) {
 
 TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
   // A step without a leading decimal number: the calibrator skips it, the power supply
-  // takes every line, even one without a step or shorter than the step field.
-  WriteAll(File(FlukeTableFile), Lines({"   AOUT A", "0000ZERO", "x1y2REST", "  7"}));
-  WriteAll(File(PowerTableFile), Lines({"   AOUT A", "    NO STEP", "1"}));
+  // takes every line, even one without a step or shorter than the step field. Lone CR
+  // line ends; nothing after the end-of-file mark.
+  WriteAll(File(FlukeTableFile), Lines({"   AOUT A", "0000ZERO", "x1y2REST", "  7"}).replace("\r\n", "\r"));
+  WriteAll(File(PowerTableFile), Lines({"   AOUT A", "    NO STEP", "1"}) + "\x1A" + "   9AFTER\r\n");
   SetCell(FLUKE->FlukeGd, 2, 4, QStringLiteral("old"));
   DownloadFlukeTable();
   DownloadPowerTable();
@@ -156,6 +158,7 @@ TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
   EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "");
   EXPECT_EQ(Cell(FPower->PowerGd, 2, 2), "NO STEP");
   EXPECT_EQ(Cell(FPower->PowerGd, 1, 3), "1");
+  EXPECT_EQ(Cell(FPower->PowerGd, 2, 4), "");
 
   // A missing file leaves the list cleared and reports nothing.
   QFile::remove(File(FlukeTableFile));
@@ -214,7 +217,7 @@ TEST_F(StepTablesTest, SaveRegCountsAddressesAndStepsUpToTheFirstGap) {
   SetCell(TMP->RegChg, 1, 1, QStringLiteral("1"));
   SetCell(TMP->RegChg, 1, 2, QStringLiteral("g2"));  // holds a hex digit
   SetCell(TMP->RegChg, 5, 2, QStringLiteral("77"));
-  SetCell(TMP->RegChg, 11, 2, QStringLiteral("1234567"));
+  SetCell(TMP->RegChg, 11, 2, QStringLiteral("123456"));
   SetCell(TMP->RegChg, 1, 4, QStringLiteral("5"));  // after the gap in row 3
   SaveRegTables();
   EXPECT_EQ(TMP->RegCount, 3);
@@ -222,12 +225,80 @@ TEST_F(StepTablesTest, SaveRegCountsAddressesAndStepsUpToTheFirstGap) {
   EXPECT_EQ(ReadAll(File(RegisterTableFile)), Lines({"  31  32  37                            ",
                                                      "   1                                    ",
                                                      "  g2                                    "}));
-  EXPECT_EQ(ReadAll(File(DelayTableFile)), Lines({"      ", "1234567"}));
+  EXPECT_EQ(ReadAll(File(DelayTableFile)), Lines({"      ", "123456"}));
 
   // Only the low 16 bits of an address count: 10000 ends the columns too.
   SetCell(TMP->RegChg, 2, 0, QStringLiteral("10000"));
   SaveRegTables();
   EXPECT_EQ(TMP->RegCount, 1);
+}
+
+// A text longer than its field would come back as another one ("12345" as step "1234" with
+// the command "5..."): typing it is refused, and so is saving a table that holds one.
+TEST_F(StepTablesTest, AStepTextLongerThanItsFieldIsRefusedWhenTypedAndWhenSaved) {
+  TMP->Modenum();
+  for (int k = 1; k <= 3; ++k) SetCell(TMP->RegChg, k, 0, QString::number(30 + k));
+  const struct {
+    const char* Name;
+    QTableWidget* Grid;
+    int Col, Row;
+    QString Fits, TooLong;
+    void (*Save)();
+    const char* Named;               // the file the refusal names
+    std::vector<const char*> Files;  // none of them may change
+  } Cases[] = {
+      {"Fluke step", FLUKE->FlukeGd, 1, 1, "1234", "12345", &SaveFlukeTable, FlukeTableFile, {FlukeTableFile}},
+      {"Power step", FPower->PowerGd, 1, 1, "FFFF", "0FFFF", &SavePowerTable, PowerTableFile, {PowerTableFile}},
+      {"register value", TMP->RegChg, 3, 1, "FFFF", QStringLiteral("輸入F"), &SaveRegTables, RegisterTableFile,
+       {RegisterTableFile, DelayTableFile, AcmTableFile}},
+      {"address", TMP->RegChg, 2, 0, "0032", "00032", &SaveRegTables, RegisterTableFile,
+       {RegisterTableFile, DelayTableFile, AcmTableFile}},
+      {"delay", TMP->RegChg, DelayColumn, 1, "999999", "1000000", &SaveRegTables, DelayTableFile,
+       {RegisterTableFile, DelayTableFile, AcmTableFile}},
+      {"reference voltage", TMP->RegChg, AcmColumn, 1, "2.4000", "2.40000", &SaveRegTables, AcmTableFile,
+       {RegisterTableFile, DelayTableFile, AcmTableFile}},
+  };
+  TMP->show();
+  FLUKE->show();
+  FPower->show();
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetCell(C.Grid, 1, 1, QStringLiteral("1"));  // a step to save
+    SetCell(C.Grid, C.Col, C.Row, QString());
+    // Typed into the grid: the editor commits with Enter.
+    const auto Type = [&C](const QString& Text) {
+      C.Grid->edit(C.Grid->model()->index(C.Row, C.Col));
+      auto* Editor = C.Grid->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(Editor, nullptr);
+      Editor->setText(Text);
+      QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(Editor, &Enter);
+      // The commit is queued, and the message after it.
+      for (int Turn = 0; Turn < 3; ++Turn) QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ui.Messages.clear();
+    Type(C.Fits);
+    EXPECT_EQ(Cell(C.Grid, C.Col, C.Row), C.Fits);
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    Type(C.TooLong);
+    EXPECT_EQ(Cell(C.Grid, C.Col, C.Row), C.Fits);
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Warning);
+    EXPECT_TRUE(ui.Messages[0].Text.contains(C.TooLong));
+
+    // Set by other means, the long text stops the save before any file changes.
+    for (const char* F : C.Files) WriteAll(File(F), "old\r\n");
+    SetCell(C.Grid, C.Col, C.Row, C.TooLong);
+    try {
+      C.Save();
+      ADD_FAILURE() << "saved";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(C.Named)) << e.what();
+    }
+    for (const char* F : C.Files) EXPECT_EQ(ReadAll(File(F)), "old\r\n") << F;
+    SetCell(C.Grid, C.Col, C.Row, C.Fits);
+  }
 }
 
 TEST_F(StepTablesTest, DownloadRegTakesGarbledAndShortLinesAsTheirPositionsSay) {
