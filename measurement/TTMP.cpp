@@ -310,6 +310,7 @@ void TTMP::LKENTERClick() {
 }
 
 void TTMP::FlukeSTBYClick() {
+  const BusyCursor Busy;  // the reply wait blocks the window
   ComWriteText(FlukePort, QStringLiteral("STBY"));
   ComWriteText(FlukePort, QStringLiteral("\r"));
   ComWaitMs(500);

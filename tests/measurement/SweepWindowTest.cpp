@@ -314,7 +314,11 @@ class SweepCalibratorTest : public SweepWindowTest {
 
   VirtualClock clock;
   SimInstruments lab;
-  PumpedClock pumped{clock, [this] { lab.Pump(); }};
+  PumpedClock pumped{clock, [this] {
+                       lab.Pump();
+                       if (ui.BusyDepth == 0) ++idleTurns;
+                     }};
+  int idleTurns = 0;
   QTemporaryDir dir;
   ComPort port;
 };
@@ -348,10 +352,13 @@ TEST_F(SweepCalibratorTest, StandbyShowsTheCalibratorsReplyOrNothing) {
   lab.Calibrator.SetMode(SimAnswerMode::Silent);
   status[2] = "old";
   const int64_t start = clock.NowUs();
+  idleTurns = 0;
   TMP->Button4->click();
   EXPECT_EQ(status[2], "");
-  // 20 ms per text, 500 ms, then the 5 s line time-out.
+  // 20 ms per text, 500 ms, then the 5 s line time-out, all under the busy cursor.
   EXPECT_GE(clock.NowUs() - start, 5'540'000);
+  EXPECT_EQ(idleTurns, 0);
+  EXPECT_EQ(ui.BusyDepth, 0);
 }
 
 }  // namespace
