@@ -21,7 +21,7 @@
 #include "links/ChipTables.h"
 #include "links/InstrumentSelect.h"
 #include "links/LinkHooks.h"
-#include "platform/Accessible.h"
+#include "platform/FormControls.h"
 #include "platform/Ui.h"
 
 TOption* Option = nullptr;
@@ -42,34 +42,14 @@ QString PortNameOf(const QComboBox* List) {
   return i < 0 ? QString() : QStringLiteral("COM%1").arg(i + 1);
 }
 
-// A list reads as the caption tied to it, or as its component name.
-QComboBox* NewList(QWidget* Parent, const char* Name, const QStringList& Items, int Selected) {
-  auto* list = new NamedComboBox(Parent);
-  list->setObjectName(Name);
-  list->addItems(Items);
-  list->setCurrentIndex(Selected);
-  return list;
-}
-
-QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text) {
-  auto* label = new QLabel(Text, Parent);
-  label->setObjectName(Name);
-  return label;
-}
-
 // The "=====" captions can be wider than the window: centred, the clipping takes only "=".
-QLabel* NewBanner(QWidget* Parent, const char* Name, const QString& Text) {
+QLabel* NewBanner(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
   QLabel* label = NewLabel(Parent, Name, Text);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setMinimumWidth(1);
+  Where.Put(label);
   return label;
-}
-
-QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Text) {
-  auto* button = new QPushButton(Text, Parent);
-  button->setObjectName(Name);
-  return button;
 }
 
 // A handler never lets an exception reach the event loop.
@@ -94,61 +74,73 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
   PInterSet->setObjectName("PInterSet");
   PInterSet->setFrameShape(QFrame::StyledPanel);
 
-  Label2 = NewLabel(PInterSet, "Label2", QStringLiteral("Select Chip "));
-  CbSeluP = NewList(PInterSet, "CbSeluP", {}, -1);
+  // The panel top to bottom: the chip, the link group with the LPT column to its right, the
+  // board's port, the three instruments (a banner over a list and its "Select").
+  auto* panel = new QVBoxLayout(PInterSet);
+  auto* chip = new QVBoxLayout;
+  auto* linkRow = new QHBoxLayout;
+  auto* group = new QVBoxLayout;  // GroupBox1's, once the group is made
+  auto* lptColumn = new QVBoxLayout;
+  auto* portGrid = new QGridLayout;
+  portGrid->setColumnStretch(1, 1);
+  auto* instruments = new QGridLayout;
+  instruments->setColumnStretch(0, 1);
+  panel->addLayout(chip);
+  panel->addLayout(linkRow);
+  panel->addLayout(portGrid);
+  panel->addLayout(instruments);
+  panel->addStretch(1);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Communication"), PInterSet);
-  GroupBox1->setObjectName("GroupBox1");
-  SelIOLPT = new QRadioButton(QStringLiteral("Interfafce"), GroupBox1);
-  SelIOLPT->setObjectName("SelIOLPT");
+  const QStringList ports = PortItems();
+  MakeControls(PInterSet, {
+      {Label2, "Label2", "Select Chip ", chip},
+      {CbSeluP, "CbSeluP", "", chip},
+      {GroupBox1, "GroupBox1", "Communication", {linkRow, 1}},
+      {SelIOLPT, "SelIOLPT", "Interfafce", group},
+      {SelLPT, "SelLPT", "", group, ListOf({"RS232", "SPI", "Special", "Parallel", "UART", "LU2950"}, LinkBridge)},
+      {Label1, "Label1", "COM", {portGrid, 0, 0}},
+      {TXCOM, "TXCOM", "", {portGrid, 0, 1}, ListOf(ports, 15)},
+      {Label3, "Label3", "Baud", {portGrid, 1, 0}},
+      {TXBaud, "TXBaud", "", {portGrid, 1, 1},
+       ListOf({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 5)},
+      {Label4, "Label4", "Parity", {portGrid, 2, 0}},
+      {TXParity, "TXParity", "", {portGrid, 2, 1}, ListOf({"None", "Even", "Odd"}, 0)},
+      {Label5, "Label5", "LPT Address", lptColumn},
+      {CLPT, "CLPT", "", lptColumn, ListOf({"LPT1 : 0x378", "LPT2 : 0x278", "PRN1 : 0x3BC"}, 0)},
+      {Photo, "Photo", "光耦合", lptColumn},
+      {Label8, "Label8", "======================Fluke5500===================", {instruments, 0, 0, 2}, NewBanner},
+      {FlukeCOM, "FlukeCOM", "", {instruments, 1, 0}, ListOf(ports)},
+      {FlukeSelect, "FlukeSelect", "Select", {instruments, 1, 1}},
+      {Label13, "Label13", "======================Power Supply=================", {instruments, 2, 0, 2}, NewBanner},
+      {PowerCOM, "PowerCOM", "", {instruments, 3, 0}, ListOf(ports)},
+      {PowerSelect, "PowerSelect", "Select", {instruments, 3, 1}},
+      {Label6, "Label6", "======================Chamber=================", {instruments, 4, 0, 2}, NewBanner},
+      {ChamberCOM, "ChamberCOM", "", {instruments, 5, 0}, ListOf(ports)},
+      {ChamberSelect, "ChamberSelect", "Select", {instruments, 5, 1}},
+  });
+  GroupBox1->setLayout(group);
+  linkRow->addLayout(lptColumn, 1);
+  lptColumn->addStretch();
   SelIOLPT->setChecked(true);
-  SelLPT = NewList(GroupBox1, "SelLPT",
-                   {QStringLiteral("RS232"), QStringLiteral("SPI"), QStringLiteral("Special"),
-                    QStringLiteral("Parallel"), QStringLiteral("UART"), QStringLiteral("LU2950")},
-                   LinkBridge);
   SelLPT->setEnabled(false);
-
-  Label1 = NewLabel(PInterSet, "Label1", QStringLiteral("COM"));
-  TXCOM = NewList(PInterSet, "TXCOM", PortItems(), 15);
-  Label3 = NewLabel(PInterSet, "Label3", QStringLiteral("Baud"));
-  TXBaud = NewList(PInterSet, "TXBaud",
-                   {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"},
-                   5);
-  Label4 = NewLabel(PInterSet, "Label4", QStringLiteral("Parity"));
-  TXParity = NewList(PInterSet, "TXParity", {"None", "Even", "Odd"}, 0);
-  Label5 = NewLabel(PInterSet, "Label5", QStringLiteral("LPT Address"));
-  CLPT = NewList(PInterSet, "CLPT",
-                 {QStringLiteral("LPT1 : 0x378"), QStringLiteral("LPT2 : 0x278"),
-                  QStringLiteral("PRN1 : 0x3BC")},
-                 0);
-  Photo = new QCheckBox(QStringLiteral("光耦合"), PInterSet);
-  Photo->setObjectName("Photo");
   Photo->setEnabled(false);
 
-  Label8 = NewBanner(PInterSet, "Label8",
-                     QStringLiteral("======================Fluke5500==================="));
-  FlukeCOM = NewList(PInterSet, "FlukeCOM", PortItems(), -1);
-  FlukeSelect = NewButton(PInterSet, "FlukeSelect", QStringLiteral("Select"));
-  Label13 = NewBanner(PInterSet, "Label13",
-                      QStringLiteral("======================Power Supply================="));
-  PowerCOM = NewList(PInterSet, "PowerCOM", PortItems(), -1);
-  PowerSelect = NewButton(PInterSet, "PowerSelect", QStringLiteral("Select"));
-  Label6 = NewBanner(PInterSet, "Label6",
-                     QStringLiteral("======================Chamber================="));
-  ChamberCOM = NewList(PInterSet, "ChamberCOM", PortItems(), -1);
-  ChamberSelect = NewButton(PInterSet, "ChamberSelect", QStringLiteral("Select"));
-
-  BtClose = NewButton(this, "BtClose", QStringLiteral("關閉"));
+  auto* closeRow = new QHBoxLayout;
+  closeRow->addStretch();
+  BtClose = NewButton(this, "BtClose", QStringLiteral("關閉"), closeRow);
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(PInterSet, 1);
+  top->addLayout(closeRow);
 
   // Each caption tied to its list; the three instruments' lists and "Select" buttons read
   // with the instrument's name, the "=====" of their banners left out.
-  Label2->setBuddy(CbSeluP);
-  Label1->setBuddy(TXCOM);
-  Label3->setBuddy(TXBaud);
-  Label4->setBuddy(TXParity);
-  Label5->setBuddy(CLPT);
+  TieCaption(Label2, CbSeluP);
+  TieCaption(Label1, TXCOM);
+  TieCaption(Label3, TXBaud);
+  TieCaption(Label4, TXParity);
+  TieCaption(Label5, CLPT);
   const auto nameInstrument = [](QLabel* Banner, QComboBox* List, QPushButton* Select, const QString& Name) {
-    Banner->setBuddy(List);
+    TieCaption(Banner, List);
     Banner->setAccessibleName(Name);
     List->setAccessibleName(Name + QStringLiteral(" COM"));
     Select->setAccessibleName(QStringLiteral("Select ") + Name);
@@ -156,51 +148,6 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
   nameInstrument(Label8, FlukeCOM, FlukeSelect, QStringLiteral("Fluke5500"));
   nameInstrument(Label13, PowerCOM, PowerSelect, QStringLiteral("Power Supply"));
   nameInstrument(Label6, ChamberCOM, ChamberSelect, QStringLiteral("Chamber"));
-
-  // Layout: the panel top to bottom, the LPT list and the check box right of the link group.
-  auto* groupLayout = new QVBoxLayout(GroupBox1);
-  groupLayout->addWidget(SelIOLPT);
-  groupLayout->addWidget(SelLPT);
-  auto* lptColumn = new QVBoxLayout;
-  lptColumn->addWidget(Label5);
-  lptColumn->addWidget(CLPT);
-  lptColumn->addWidget(Photo);
-  lptColumn->addStretch();
-  auto* linkRow = new QHBoxLayout;
-  linkRow->addWidget(GroupBox1, 1);
-  linkRow->addLayout(lptColumn, 1);
-  auto* portGrid = new QGridLayout;
-  portGrid->addWidget(Label1, 0, 0);
-  portGrid->addWidget(TXCOM, 0, 1);
-  portGrid->addWidget(Label3, 1, 0);
-  portGrid->addWidget(TXBaud, 1, 1);
-  portGrid->addWidget(Label4, 2, 0);
-  portGrid->addWidget(TXParity, 2, 1);
-  portGrid->setColumnStretch(1, 1);
-
-  auto* panel = new QVBoxLayout(PInterSet);
-  panel->addWidget(Label2);
-  panel->addWidget(CbSeluP);
-  panel->addLayout(linkRow);
-  panel->addLayout(portGrid);
-  const auto addInstrument = [panel](QLabel* Banner, QComboBox* List, QPushButton* Select) {
-    panel->addWidget(Banner);
-    auto* row = new QHBoxLayout;
-    row->addWidget(List, 1);
-    row->addWidget(Select);
-    panel->addLayout(row);
-  };
-  addInstrument(Label8, FlukeCOM, FlukeSelect);
-  addInstrument(Label13, PowerCOM, PowerSelect);
-  addInstrument(Label6, ChamberCOM, ChamberSelect);
-  panel->addStretch(1);
-
-  auto* closeRow = new QHBoxLayout;
-  closeRow->addStretch();
-  closeRow->addWidget(BtClose);
-  auto* top = new QVBoxLayout(this);
-  top->addWidget(PInterSet, 1);
-  top->addLayout(closeRow);
 
   // Handlers hang on user signals only: selections set by the program run none of them.
   connect(CbSeluP, &QComboBox::activated, this, [this] { Guarded(this, [this] { CbSeluPChange(); }); });

@@ -62,10 +62,10 @@ void FixedCellsDelegate::initStyleOption(QStyleOptionViewItem* Option, const QMo
   if (IsFixed(Index)) Option->backgroundBrush = QApplication::palette().button();
 }
 
-QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& AccessibleName, int Cols,
-                          int Rows, int FixedRows, int FixedCols, int DefaultWidth) {
+QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& AccessibleName, int Cols,
+                          int Rows, int FixedRows, int FixedCols, int DefaultWidth, const Place& Where) {
   auto* g = new QTableWidget(Rows, Cols, Parent);
-  g->setObjectName(QString::fromLatin1(Name));
+  g->setObjectName(Name);
   g->setAccessibleName(AccessibleName);
   g->horizontalHeader()->hide();
   g->verticalHeader()->hide();
@@ -76,6 +76,7 @@ QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& Acce
   // Narrow hex columns clip their text rather than show only an ellipsis.
   g->setTextElideMode(Qt::ElideNone);
   g->setItemDelegate(new FixedCellsDelegate(FixedRows, FixedCols, g));
+  Where.Put(g);
   return g;
 }
 
@@ -91,7 +92,7 @@ QString TooLongForField(const QString& Text, int Width) {
       .arg(Width);
 }
 
-QTableWidget* NewStepList(QWidget* Parent, const char* Name, const QString& AccessibleName) {
+QTableWidget* NewStepList(QWidget* Parent, const QString& Name, const QString& AccessibleName) {
   QTableWidget* g = NewStepGrid(Parent, Name, AccessibleName, 3, StepListRows, 1, 1, 64);
   StepDelegate(g)->SetFieldWidth(1, StepFieldWidth);
   g->setFixedSize(338, 622);

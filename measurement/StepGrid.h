@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include "platform/FormControls.h"
+
 class QTableWidget;
 
 // The text of cell (Col, Row); empty outside the grid or for a cell never written.
@@ -48,13 +50,19 @@ FixedCellsDelegate* StepDelegate(const QTableWidget* Grid);
 
 // A grid as the sweep windows use it: no Qt headers (row 0 and column 0 are cells), the
 // given fixed rows and columns, default column width DefaultWidth.
-QTableWidget* NewStepGrid(QWidget* Parent, const char* Name, const QString& AccessibleName, int Cols,
-                          int Rows, int FixedRows, int FixedCols, int DefaultWidth);
+QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& AccessibleName, int Cols,
+                          int Rows, int FixedRows, int FixedCols, int DefaultWidth, const Place& Where = Place());
+// A maker (for a table row, see MakeControls) of such a grid; the row's caption is what it reads as.
+inline auto StepGridOf(int Cols, int Rows, int FixedRows, int FixedCols, int DefaultWidth) {
+  return [=](QWidget* Parent, const QString& Name, const QString& AccessibleName, const Place& Where) {
+    return NewStepGrid(Parent, Name, AccessibleName, Cols, Rows, FixedRows, FixedCols, DefaultWidth, Where);
+  };
+}
 
 // Rows of an instrument step list at creation: 48 steps and the header row.
 inline constexpr int StepListRows = 49;
 // An instrument step list ("序號", "Step", "輸入值"), 338 × 622 pixels; the "Step" column
 // takes what its file field holds.
-QTableWidget* NewStepList(QWidget* Parent, const char* Name, const QString& AccessibleName);
+QTableWidget* NewStepList(QWidget* Parent, const QString& Name, const QString& AccessibleName);
 // Column widths, headers and the row numbers of every row.
 void SetUpStepList(QTableWidget* Grid);

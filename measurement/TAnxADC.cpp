@@ -26,6 +26,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/Clock.h"
+#include "platform/FormControls.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
@@ -38,35 +39,6 @@ TAnxADC* AnxADC = nullptr;
 namespace {
 
 constexpr int StripHeight = 50;  // the controls above the grid and the chart
-
-QLabel* Caption(QWidget* Parent, const QString& Text, int X, int Y, int W) {
-  auto* L = new QLabel(Text, Parent);
-  L->setGeometry(X, Y, W, 21);
-  return L;
-}
-
-// A result panel reads as the figure it shows.
-QLabel* ResultPanel(QWidget* Parent, const char* Name, int X, int Y, int W) {
-  auto* P = new QLabel(Parent);
-  P->setObjectName(Name);
-  P->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  P->setAlignment(Qt::AlignCenter);
-  P->setGeometry(X, Y, W, 21);
-  MarkValueLabel(P);
-  return P;
-}
-
-// A list announced by its caption (Label), or by its component name without one.
-QComboBox* Choice(QWidget* Parent, const char* Name, QLabel* Label, const QStringList& Items, int X, int Y,
-                  int W) {
-  auto* C = new NamedComboBox(Parent);
-  C->setObjectName(Name);
-  C->addItems(Items);
-  C->setCurrentIndex(-1);
-  C->setGeometry(X, Y, W, 21);
-  if (Label) Label->setBuddy(C);
-  return C;
-}
 
 }  // namespace
 
@@ -107,54 +79,47 @@ void TAnxADC::BuildControls() {
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
 
-  NPointIndex = Choice(Panel1, "NPointIndex", Caption(Panel1, QStringLiteral("Sample Point"), 8, 3, 80),
-                       {"32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768",
-                        "65536"},
-                       88, 3, 70);
   QStringList Bits;
   for (int N = 8; N <= 24; ++N) Bits << QString::number(N);
-  TXScale = Choice(Panel1, "TXScale", Caption(Panel1, QStringLiteral("Scale"), 166, 3, 36), Bits, 202, 3, 50);
-  CMAVR = Choice(Panel1, "CMAVR", Caption(Panel1, QStringLiteral("Avr. Times"), 262, 3, 66),
-                 {"1", "2", "4", "8", "16", "32"}, 328, 3, 50);
-  QLabel* RefVolt = Caption(Panel1, QStringLiteral("Ref Volt"), 388, 3, 52);
-  EREFV = new QLineEdit(QStringLiteral("1.2"), Panel1);
-  EREFV->setObjectName("EREFV");
-  RefVolt->setBuddy(EREFV);
-  EREFV->setGeometry(440, 3, 45, 21);
-  Caption(Panel1, QStringLiteral("V"), 488, 3, 12);
-  ChTemper = new QCheckBox(QStringLiteral("Temperature"), Panel1);
-  ChTemper->setObjectName("ChTemper");
-  ChTemper->setGeometry(505, 3, 105, 21);
-  FastRead = new QCheckBox(QStringLiteral("Contunuous"), Panel1);
-  FastRead->setObjectName("FastRead");
+  // A result panel reads as the figure it shows.
+  const auto Result = [](QWidget* P, const QString& Name, const QString& Text, const Place& Where) {
+    QLabel* R = NewPanel(P, Name, Text, QFrame::Sunken, Where);
+    MarkValueLabel(R);
+    return R;
+  };
+  MakeControls(Panel1, {
+      {"Sample Point", NPointIndex, {8, 3, 80, 21}},
+      {NPointIndex, "NPointIndex", "", {88, 3, 70, 21},
+       ListOf({"32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768", "65536"})},
+      {"Scale", TXScale, {166, 3, 36, 21}},
+      {TXScale, "TXScale", "", {202, 3, 50, 21}, ListOf(Bits)},
+      {"Avr. Times", CMAVR, {262, 3, 66, 21}},
+      {CMAVR, "CMAVR", "", {328, 3, 50, 21}, ListOf({"1", "2", "4", "8", "16", "32"})},
+      {"Ref Volt", EREFV, {388, 3, 52, 21}},
+      {EREFV, "EREFV", "1.2", {440, 3, 45, 21}},
+      {"V", {488, 3, 12, 21}},
+      {ChTemper, "ChTemper", "Temperature", {505, 3, 105, 21}},
+      {FastRead, "FastRead", "Contunuous", {612, 3, 100, 21}},
+      {CatchADC, "CatchADC", "Catch ADC", {715, 2, 85, 23}},
+      {BADC, "BADC", "ADC-Temp", {805, 2, 80, 23}},
+      {SaveData, "SaveData", "Save to CSV", {890, 2, 85, 23}},
+      {"ENOB", {8, 27, 40, 21}},
+      {TXENOB, "TXENOB", "", {50, 27, 80, 21}, Result},
+      {"Noise Free", {142, 27, 68, 21}},
+      {TXVRMS, "TXVRMS", "", {212, 27, 80, 21}, Result},
+      {TXNFREE, "TXNFREE", "", {212, 27, 80, 21}, Result},
+      {"Average", {304, 27, 52, 21}},
+      {TXOffset, "TXOffset", "", {358, 27, 100, 21}, Result},
+      {"Vp-p Noise", {470, 27, 68, 21}},
+      {TXVPP, "TXVPP", "", {540, 27, 100, 21}, Result},
+      {"RMS Noise", {652, 27, 68, 21}},
+      {TXNrms, "TXNrms", "", {722, 27, 100, 21}, Result},
+  });
   FastRead->setChecked(true);
-  FastRead->setGeometry(612, 3, 100, 21);
-  CatchADC = new QPushButton(QStringLiteral("Catch ADC"), Panel1);
-  CatchADC->setObjectName("CatchADC");
-  CatchADC->setGeometry(715, 2, 85, 23);
-  BADC = new QPushButton(QStringLiteral("ADC-Temp"), Panel1);
-  BADC->setObjectName("BADC");
-  BADC->setGeometry(805, 2, 80, 23);
-  SaveData = new QPushButton(QStringLiteral("Save to CSV"), Panel1);
-  SaveData->setObjectName("SaveData");
-  SaveData->setGeometry(890, 2, 85, 23);
-
-  Caption(Panel1, QStringLiteral("ENOB"), 8, 27, 40);
-  TXENOB = ResultPanel(Panel1, "TXENOB", 50, 27, 80);
-  Caption(Panel1, QStringLiteral("Noise Free"), 142, 27, 68);
-  // "Vrms" lies beneath "Noise Free", in the same place, and is not seen: hidden, so that
-  // no screen reader reads it either. It still holds its figure.
-  TXVRMS = ResultPanel(Panel1, "TXVRMS", 212, 27, 80);
+  // "Vrms" lies beneath "Noise Free" (made after it), in the same place, and is not seen:
+  // hidden, so that no screen reader reads it either. It still holds its figure.
   TXVRMS->hide();
-  TXNFREE = ResultPanel(Panel1, "TXNFREE", 212, 27, 80);
   TXNFREE->setAutoFillBackground(true);
-  TXNFREE->raise();
-  Caption(Panel1, QStringLiteral("Average"), 304, 27, 52);
-  TXOffset = ResultPanel(Panel1, "TXOffset", 358, 27, 100);
-  Caption(Panel1, QStringLiteral("Vp-p Noise"), 470, 27, 68);
-  TXVPP = ResultPanel(Panel1, "TXVPP", 540, 27, 100);
-  Caption(Panel1, QStringLiteral("RMS Noise"), 652, 27, 68);
-  TXNrms = ResultPanel(Panel1, "TXNrms", 722, 27, 100);
 
   // Chart first, grid over it: the grid is in front until "Chang to Chart".
   Chart1 = new EnobChart(Panel1);
@@ -172,23 +137,17 @@ void TAnxADC::BuildControls() {
   MemoryF->setEditTriggers(QAbstractItemView::NoEditTriggers);
   MemoryF->setWordWrap(false);
 
-  // Outside the panel.
-  ShowChart = new QPushButton(QStringLiteral("Chang to Chart"), this);
-  ShowChart->setObjectName("ShowChart");
-  ShowChart->setGeometry(980, 2, 105, 23);
-  ShowChart->raise();
-
-  // Hidden controls that the settings file and the command layer still read.
-  EGv = new QLineEdit(QStringLiteral("500"), this);
-  EGv->setObjectName("EGv");
-  ECompare = new QLineEdit(QStringLiteral("5"), this);
-  ECompare->setObjectName("ECompare");
-  ENumD = new QLineEdit(QStringLiteral("16"), this);
-  ENumD->setObjectName("ENumD");
-  Filter = new QCheckBox(QStringLiteral("Filter"), this);
-  Filter->setObjectName("Filter");
-  ComFun = Choice(this, "ComFun", nullptr, {"Scale", "DMM"}, 0, 0, 60);
-  CFunADC = Choice(this, "CFunADC", nullptr, {}, 0, 0, 60);
+  // Outside the panel, over it, and hidden controls that the settings file and the command
+  // layer still read.
+  MakeControls(this, {
+      {ShowChart, "ShowChart", "Chang to Chart", {980, 2, 105, 23}},
+      {EGv, "EGv", "500"},
+      {ECompare, "ECompare", "5"},
+      {ENumD, "ENumD", "16"},
+      {Filter, "Filter", "Filter"},
+      {ComFun, "ComFun", "", {0, 0, 60, 21}, ListOf({"Scale", "DMM"})},
+      {CFunADC, "CFunADC", "", {0, 0, 60, 21}},
+  });
   for (QWidget* W : std::initializer_list<QWidget*>{EGv, ECompare, ENumD, Filter, ComFun, CFunADC}) W->hide();
 
   connect(NPointIndex, &QComboBox::activated, this, &TAnxADC::NPointIndexChange);

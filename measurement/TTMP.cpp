@@ -25,7 +25,7 @@
 #include "measurement/SweepStep.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
-#include "platform/Accessible.h"
+#include "platform/FormControls.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
 #include "workbench/TMainPanel.h"
@@ -56,40 +56,6 @@ void TStatTable::Set(int Stat, int Point, int Step, double Value) {
 
 // ---- the window ----------------------------------------------------------------------------
 
-namespace {
-
-QLineEdit* NewEdit(QWidget* Parent, const char* Name, const QString& Label, const QString& Text) {
-  auto* e = new QLineEdit(Text, Parent);
-  e->setObjectName(QString::fromLatin1(Name));
-  e->setAccessibleName(Label);
-  e->setMaximumWidth(80);
-  return e;
-}
-
-QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption) {
-  auto* b = new QPushButton(Caption, Parent);
-  b->setObjectName(QString::fromLatin1(Name));
-  return b;
-}
-
-QCheckBox* NewBox(QWidget* Parent, const char* Name, const QString& Caption) {
-  auto* c = new QCheckBox(Caption, Parent);
-  c->setObjectName(QString::fromLatin1(Name));
-  return c;
-}
-
-// Label, edit and an optional unit on one row of Grid.
-void AddField(QGridLayout* Grid, int Row, QWidget* Parent, const QString& Label, QLineEdit* Edit,
-              const QString& Unit = QString()) {
-  auto* l = new QLabel(Label, Parent);
-  l->setBuddy(Edit);
-  Grid->addWidget(l, Row, 0);
-  Grid->addWidget(Edit, Row, 1);
-  if (!Unit.isEmpty()) Grid->addWidget(new QLabel(Unit, Parent), Row, 2);
-}
-
-}  // namespace
-
 TTMP::TTMP(QWidget* Parent) : QWidget(Parent) {
   setObjectName("TMP");
   setWindowTitle(QStringLiteral("Temperature Test"));
@@ -99,87 +65,75 @@ TTMP::TTMP(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TTMP::BuildControls() {
-  // Points.
-  ETempCount = NewEdit(this, "ETempCount", QStringLiteral("輸入測試溫度數量"), QStringLiteral("5"));
-  TMPCNTSET = NewButton(this, "TMPCNTSET", QStringLiteral("SET"));
-  ETMPBG = NewEdit(this, "ETMPBG", QStringLiteral("輸入開始溫度"), QStringLiteral("-40.0"));
-  ETMPScale = NewEdit(this, "ETMPScale", QStringLiteral("輸入溫度隔數"), QStringLiteral("10.0"));
-  TMPGrid = NewStepGrid(this, "TMPGrid", QStringLiteral("Temperature points"), 5, 2, 1, 1, 64);
-  TMPGrid->setMinimumWidth(300);
-
+  // Three columns: the points, the step table, the results and the run controls.
   auto* pointFields = new QGridLayout;
-  AddField(pointFields, 0, this, QStringLiteral("輸入測試溫度數量"), ETempCount);
-  pointFields->addWidget(TMPCNTSET, 0, 2);
-  AddField(pointFields, 1, this, QStringLiteral("輸入開始溫度"), ETMPBG, QStringLiteral("攝氏度"));
-  AddField(pointFields, 2, this, QStringLiteral("輸入溫度隔數"), ETMPScale);
   auto* pointColumn = new QVBoxLayout;
   pointColumn->addLayout(pointFields);
-  pointColumn->addWidget(TMPGrid, 1);
-
-  // Step table.
-  EModenum = NewEdit(this, "EModenum", QStringLiteral("輸入最大測試模式數量"), QStringLiteral("1000"));
-  RegChg = NewStepGrid(this, "RegChg", QStringLiteral("Register steps"), 5, 5, 0, 1, 50);
-  for (int c = 1; c <= RegStepColumns; ++c) StepDelegate(RegChg)->SetFieldWidth(c, RegFieldWidth);
-  StepDelegate(RegChg)->SetFieldWidth(DelayColumn, ColumnFieldWidth);
-  StepDelegate(RegChg)->SetFieldWidth(AcmColumn, ColumnFieldWidth);
   auto* stepFields = new QGridLayout;
-  AddField(stepFields, 0, this, QStringLiteral("輸入最大測試模式數量"), EModenum);
   stepFields->setColumnStretch(3, 1);
   auto* stepColumn = new QVBoxLayout;
   stepColumn->addLayout(stepFields);
-  stepColumn->addWidget(RegChg, 1);
+  auto* resultColumn = new QVBoxLayout;  // the results grid, then the rows below it
+  auto* runFields = new QGridLayout;
+  auto* lockout = new QHBoxLayout;
+  auto* chamber = new QHBoxLayout;
+  auto* sweeps = new QHBoxLayout;
 
-  // Results and run controls.
-  TMPData = NewStepGrid(this, "TMPData", QStringLiteral("Results"), 5, 2, 1, 1, 64);
+  const auto edit = [](QWidget* P, const QString& Name, const QString& Text, const Place& Where) {
+    QLineEdit* e = NewEdit(P, Name, Text);
+    e->setMaximumWidth(80);
+    Where.Put(e);
+    return e;
+  };
+  MakeControls(this, {
+      {ETempCount, "ETempCount", "5", {pointFields, 0, 1}, edit},
+      {TMPCNTSET, "TMPCNTSET", "SET", {pointFields, 0, 2}},
+      {ETMPBG, "ETMPBG", "-40.0", {pointFields, 1, 1}, edit},
+      {ETMPScale, "ETMPScale", "10.0", {pointFields, 2, 1}, edit},
+      {TMPGrid, "TMPGrid", "Temperature points", {pointColumn, 1}, StepGridOf(5, 2, 1, 1, 64)},
+      {"輸入測試溫度數量", ETempCount, {pointFields, 0, 0}},
+      {"輸入開始溫度", ETMPBG, {pointFields, 1, 0}},
+      {"攝氏度", {pointFields, 1, 2}},
+      {"輸入溫度隔數", ETMPScale, {pointFields, 2, 0}},
+
+      {EModenum, "EModenum", "1000", {stepFields, 0, 1}, edit},
+      {RegChg, "RegChg", "Register steps", {stepColumn, 1}, StepGridOf(5, 5, 0, 1, 50)},
+      {"輸入最大測試模式數量", EModenum, {stepFields, 0, 0}},
+
+      {TMPData, "TMPData", "Results", {resultColumn, 1}, StepGridOf(5, 2, 1, 1, 64)},
+      {Edit2, "Edit2", "20", {runFields, 0, 1}, edit},
+      {PDlyT, "PDlyT", "2000", {runFields, 1, 1}, edit},
+      {CADCBRY, "CADCBRY", "Measure", {runFields, 2, 0, 2}, ListOf({"ADC & Brymen", "ADC", "Brymen"})},
+      {CHFULL, "CHFULL", "儲存完整檔案", {runFields, 3, 0, 3}},
+      {FkNOINT, "FkNOINT", "不關閉Fluke", {runFields, 4, 0, 3}},
+      {ChADCTemp, "ChADCTemp", "交替測量ADC與溫度", {runFields, 5, 0, 3}},
+      {LK330mV, "LK330mV", "Lockout  330mV", lockout},
+      {LK3V, "LK3V", "Lockout  3.3V", lockout},
+      {LKENTER, "LKENTER", "ENTER", lockout},
+      {Button4, "Button4", "STBY", lockout},
+      {Button1, "Button1", "RUN", chamber},
+      {Button2, "Button2", "Stop", chamber},
+      {TBg, "TBg", "T-Begin", sweeps},
+      {TTest, "TTest", "T-Test", sweeps},
+      {ENSave, "ENSave", "SaveData", sweeps},
+      {"等待溫度穩定時間", Edit2, {runFields, 0, 0}},
+      {"分", {runFields, 0, 2}},
+      {"Power Supply Delay Time", PDlyT, {runFields, 1, 0}},
+      {"ms", {runFields, 1, 2}},
+  });
+  TMPGrid->setMinimumWidth(300);
+  for (int c = 1; c <= RegStepColumns; ++c) StepDelegate(RegChg)->SetFieldWidth(c, RegFieldWidth);
+  StepDelegate(RegChg)->SetFieldWidth(DelayColumn, ColumnFieldWidth);
+  StepDelegate(RegChg)->SetFieldWidth(AcmColumn, ColumnFieldWidth);
   TMPData->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // A step's mean shows whole, down to the full-scale -8388608.00.
   TMPData->setFont(FigureGridFont());
   TMPData->horizontalHeader()->setDefaultSectionSize(ColumnWidthFor(TMPData, QStringLiteral("-8388608.00")));
-  Edit2 = NewEdit(this, "Edit2", QStringLiteral("等待溫度穩定時間"), QStringLiteral("20"));
-  PDlyT = NewEdit(this, "PDlyT", QStringLiteral("Power Supply Delay Time"), QStringLiteral("2000"));
-  CADCBRY = new NamedComboBox(this);
-  CADCBRY->setObjectName("CADCBRY");
-  CADCBRY->setAccessibleName(QStringLiteral("Measure"));
-  CADCBRY->addItems({QStringLiteral("ADC & Brymen"), QStringLiteral("ADC"), QStringLiteral("Brymen")});
-  CHFULL = NewBox(this, "CHFULL", QStringLiteral("儲存完整檔案"));
-  FkNOINT = NewBox(this, "FkNOINT", QStringLiteral("不關閉Fluke"));
-  ChADCTemp = NewBox(this, "ChADCTemp", QStringLiteral("交替測量ADC與溫度"));
-  LK330mV = NewBox(this, "LK330mV", QStringLiteral("Lockout  330mV"));
-  LK3V = NewBox(this, "LK3V", QStringLiteral("Lockout  3.3V"));
-  LKENTER = NewButton(this, "LKENTER", QStringLiteral("ENTER"));
-  Button4 = NewButton(this, "Button4", QStringLiteral("STBY"));
-  Button1 = NewButton(this, "Button1", QStringLiteral("RUN"));
-  Button2 = NewButton(this, "Button2", QStringLiteral("Stop"));
-  TBg = NewButton(this, "TBg", QStringLiteral("T-Begin"));
-  TTest = NewButton(this, "TTest", QStringLiteral("T-Test"));
-  ENSave = NewButton(this, "ENSave", QStringLiteral("SaveData"));
 
-  auto* runFields = new QGridLayout;
-  AddField(runFields, 0, this, QStringLiteral("等待溫度穩定時間"), Edit2, QStringLiteral("分"));
-  AddField(runFields, 1, this, QStringLiteral("Power Supply Delay Time"), PDlyT, QStringLiteral("ms"));
-  runFields->addWidget(CADCBRY, 2, 0, 1, 2);
-  runFields->addWidget(CHFULL, 3, 0, 1, 3);
-  runFields->addWidget(FkNOINT, 4, 0, 1, 3);
-  runFields->addWidget(ChADCTemp, 5, 0, 1, 3);
-  auto* lockout = new QHBoxLayout;
-  lockout->addWidget(LK330mV);
-  lockout->addWidget(LK3V);
-  lockout->addWidget(LKENTER);
-  lockout->addWidget(Button4);
-  auto* chamber = new QHBoxLayout;
-  chamber->addWidget(Button1);
-  chamber->addWidget(Button2);
-  auto* sweeps = new QHBoxLayout;
-  sweeps->addWidget(TBg);
-  sweeps->addWidget(TTest);
-  sweeps->addWidget(ENSave);
-  auto* resultColumn = new QVBoxLayout;
-  resultColumn->addWidget(TMPData, 1);
   resultColumn->addLayout(runFields);
   resultColumn->addLayout(lockout);
   resultColumn->addLayout(chamber);
   resultColumn->addLayout(sweeps);
-
   auto* row = new QHBoxLayout(this);
   row->addLayout(pointColumn, 3);
   row->addLayout(stepColumn, 4);

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/Accessible.h"
+#include "platform/FormControls.h"
 #include "platform/TextFile.h"
 
 TWeightCAL* WeightCAL = nullptr;
@@ -22,25 +22,6 @@ namespace {
 template <size_t N>
 int CheckedIndex(int32_t Index, const std::array<int, N>&) {
   return Index >= 0 && Index < static_cast<int32_t>(N) ? Index : -1;
-}
-
-QLabel* NewPanel(QWidget* Parent, const QString& Name, const QString& Caption) {
-  auto* p = new QLabel(Caption, Parent);
-  p->setObjectName(Name);
-  p->setAlignment(Qt::AlignCenter);
-  p->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  p->setLineWidth(2);
-  p->setMinimumHeight(24);
-  p->setAutoFillBackground(true);
-  return p;
-}
-
-QComboBox* NewList(QWidget* Parent, const char* Name, const QString& Label, const QStringList& Items) {
-  auto* c = new NamedComboBox(Parent);
-  c->setObjectName(Name);
-  c->setAccessibleName(Label);
-  c->addItems(Items);
-  return c;
 }
 
 template <size_t N>
@@ -121,14 +102,20 @@ TWeightCAL::TWeightCAL(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TWeightCAL::BuildControls() {
+  const auto slotPanel = [this](const QString& Name, const QString& Caption) {
+    QLabel* p = NewPanel(this, Name, Caption, QFrame::Raised);
+    p->setLineWidth(2);
+    p->setMinimumHeight(24);
+    p->setAutoFillBackground(true);
+    return p;
+  };
   auto* slotsGrid = new QGridLayout;
   for (int n = 0; n < SwitchSlots; ++n) {
     const QString k = QString::number(n + 1);
-    SwitCh[n] = new QCheckBox(QStringLiteral("Channel ") + k, this);
-    SwitCh[n]->setObjectName(QStringLiteral("SwitCh") + k);
-    PSwitchSet[n] = NewPanel(this, QStringLiteral("PSwitchSet") + k, QStringLiteral("Set ") + k);
-    PSwReview[n] = NewPanel(this, QStringLiteral("PSwReview") + k, QStringLiteral("Review ") + k);
-    PStep[n] = NewPanel(this, QStringLiteral("PStep") + k, QStringLiteral("STEP-") + k);
+    SwitCh[n] = NewCheckBox(this, QStringLiteral("SwitCh") + k, QStringLiteral("Channel ") + k);
+    PSwitchSet[n] = slotPanel(QStringLiteral("PSwitchSet") + k, QStringLiteral("Set ") + k);
+    PSwReview[n] = slotPanel(QStringLiteral("PSwReview") + k, QStringLiteral("Review ") + k);
+    PStep[n] = slotPanel(QStringLiteral("PStep") + k, QStringLiteral("STEP-") + k);
     slotsGrid->addWidget(SwitCh[n], 0, n);
     slotsGrid->addWidget(PSwitchSet[n], 1, n);
     slotsGrid->addWidget(PSwReview[n], 2, n);
@@ -144,13 +131,10 @@ void TWeightCAL::BuildControls() {
   QStringList bits;
   for (int n = 8; n <= 24; ++n) bits << QString::number(n);
   TXScale = NewList(this, "TXScale", QStringLiteral("Scale"), bits);
-  TXScale->setCurrentIndex(-1);
 
   auto* choices = new QHBoxLayout;
   for (QComboBox* list : {EvStepLen, LoopStep, TXScale}) {
-    auto* caption = new QLabel(list->accessibleName(), this);
-    caption->setBuddy(list);
-    choices->addWidget(caption);
+    TieCaption(NewLabel(this, QString(), list->accessibleName(), choices), list);
     choices->addWidget(list);
   }
   choices->addStretch(1);

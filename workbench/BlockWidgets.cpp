@@ -128,37 +128,37 @@ TGlyphButton::TGlyphButton(const QString& Name, const QString& Glyph, const QRec
   setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0px;background:transparent;}"));
 }
 
-QLabel* MakeGlyph(const QString& Name, const QString& Glyph, const QRect& Bounds, QWidget* Parent) {
-  auto* label = new QLabel(Parent);
-  label->setObjectName(Name);
+TBlockPanel* NewFlatPanel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where) {
+  auto* panel = new TBlockPanel(Name, Caption, Parent, false);
+  Where.Put(panel);
+  return panel;
+}
+
+TGlyphButton* NewGlyphButton(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where) {
+  return new TGlyphButton(Name, Glyph, Where.Bounds(), Parent);
+}
+
+QLabel* NewGlyph(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where) {
+  QLabel* label = NewLabel(Parent, Name, QString());
   label->setAccessibleName(Name);
-  label->setGeometry(Bounds);
-  label->setPixmap(BlockGlyph(Glyph, Bounds.size()));
+  label->setPixmap(BlockGlyph(Glyph, Where.Bounds().size()));
+  Where.Put(label);
   return label;
 }
 
-QLabel* MakeLabel(const QString& Name, const QString& Text, const QRect& Bounds, QWidget* Parent,
-                  bool Bold) {
-  auto* label = new QLabel(Text, Parent);
-  label->setObjectName(Name);
-  label->setGeometry(Bounds);
-  if (Bold) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-  }
+QLabel* NewBlockLabel(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
+  QLabel* label = NewLabel(Parent, Name, Text);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  Where.Put(label);
   return label;
 }
 
-QComboBox* MakeList(const QString& Name, const QStringList& Items, int Left, int Top, int Width,
-                    QWidget* Parent, int Dropped) {
-  auto* list = new NamedComboBox(Parent);
-  list->setObjectName(Name);
-  list->setEditable(false);
-  list->addItems(Items);
-  list->setMaxVisibleItems(Dropped);
-  list->setGeometry(Left, Top, Width, 21);
-  return list;
+QLabel* NewBlockValue(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
+  QLabel* label = NewBlockLabel(Parent, Name, Text, Where);
+  MarkValueLabel(label);
+  return label;
 }
 
 void SetLabelText(QLabel* Label, const QString& Text) {

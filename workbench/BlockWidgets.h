@@ -16,6 +16,7 @@
 
 #include "links/ChipModel.h"
 #include "platform/Accessible.h"
+#include "platform/FormControls.h"
 #include "workbench/AdcBlockLogic.h"
 
 class QSvgRenderer;
@@ -79,13 +80,18 @@ class TGlyphButton : public QToolButton {
   TGlyphButton(const QString& Name, const QString& Glyph, const QRect& Bounds, QWidget* Parent);
 };
 
-// A glyph that is only a picture.
-QLabel* MakeGlyph(const QString& Name, const QString& Glyph, const QRect& Bounds, QWidget* Parent);
-QLabel* MakeLabel(const QString& Name, const QString& Text, const QRect& Bounds, QWidget* Parent,
-                  bool Bold = true);
-// A fixed drop-down list, announced by the caption tied to it (else its component name).
-QComboBox* MakeList(const QString& Name, const QStringList& Items, int Left, int Top, int Width,
-                    QWidget* Parent, int Dropped = 8);
+// Makers for a block window's table of controls (see MakeControls).
+// A one-bit panel drawn without a border.
+TBlockPanel* NewFlatPanel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where);
+// A glyph button at Where's rectangle.
+TGlyphButton* NewGlyphButton(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where);
+// A glyph that is only a picture, at Where's rectangle.
+QLabel* NewGlyph(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where);
+// A bold caption of the diagram, and a bold label that shows a value.
+QLabel* NewBlockLabel(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where);
+QLabel* NewBlockValue(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where);
+// A fixed drop-down list of Items, nothing selected, Dropped items at a time.
+inline auto BlockList(const QStringList& Items, int Dropped = 8) { return ListOf(Items, -1, Dropped); }
 // Sets a label's text and widens it to fit, as an auto-sized label does.
 void SetLabelText(QLabel* Label, const QString& Text);
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <algorithm>
+#include <utility>
 
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
@@ -36,123 +37,104 @@ void TADCForm::BuildControls() {
   Panel1 = new TDiagramPanel(QStringLiteral("adc"), diagramSize, this);
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(3, 3, 681, 377);
-  QWidget* p = Panel1;
 
-  auto label = [p](const char* Name, const char* Text, int X, int Y, int W = 0, int H = 0) {
-    QLabel* l = MakeLabel(QString::fromLatin1(Name), QString::fromLatin1(Text), QRect(X, Y, W, H), p);
-    if (W == 0) l->adjustSize();
-    return l;
-  };
-  Label7 = label("Label7", "LDO", 48, 24);
-  Label1 = label("Label1", "INX", 88, 104);
-  Label4 = label("Label4", "PGA", 192, 128);
-  Label5 = label("Label5", "DCSET", 256, 104);
-  Label6 = label("Label6", "ADGN", 304, 128);
-  LLDO = label("LLDO", "1.2V", 152, 50, 25, 17);
-  TXREFOS = label("TXREFOS", "1.2V", 275, 61, 27, 13);
-  TXPGAGNS = label("TXPGAGNS", "", 232, 162, 25, 17);
-  TXDCSETS = label("TXDCSETS", "", 328, 158, 65, 17);
-  TXADGNS = label("TXADGNS", "", 318, 182, 80, 17);
-  TXOSR = label("TXOSR", "", 472, 122, 129, 17);
-  TXFRb = label("TXFRb", "", 328, 208, 73, 17);
-
-  // The oscillator's label also toggles it.
-  Label8 = new QPushButton(QStringLiteral("1.2V"), p);
-  Label8->setObjectName("Label8");
-  Label8->setAccessibleDescription("Label8");  // reads as the oscillator it shows
-  Label8->setFlat(true);
-  Label8->setGeometry(364, 61, 49, 13);
-  Label8->setStyleSheet(QStringLiteral(
-      "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
-
-  TXLDO = MakeList("TXLDO", CodeItems(2), 48, 42, 48, p);
-  TXINX = MakeList("TXINX", CodeItems(2), 112, 104, 48, p);
-  TXPGAGN = MakeList("TXPGAGN", CodeItems(3), 216, 128, 48, p);
-  TXDCSET = MakeList("TXDCSET", CodeItems(4), 304, 102, 65, p, 16);
-  TXADGN = MakeList("TXADGN", CodeItems(2), 344, 122, 52, p);
-  COMOSR = MakeList("COMOSR", CodeItems(2), 448, 98, 48, p);
-  TXADCObit = MakeList("TXADCObit", OutBitItems(), 520, 232, 57, p, 16);
-  TXADCOMD = MakeList("TXADCOMD", {"HEX", "DEC"}, 520, 272, 57, p);
-  for (QComboBox* l : {TXLDO, TXINX}) SelectItem(l, -1);
-  // A list is announced by the caption over it.
-  Label7->setBuddy(TXLDO);
-  Label1->setBuddy(TXINX);
-  Label4->setBuddy(TXPGAGN);
-  Label5->setBuddy(TXDCSET);
-  Label6->setBuddy(TXADGN);
-
-  auto panel = [p](const char* Name, const char* Caption, int X, int Y, int W, int H, bool Border) {
-    auto* b = new TBlockPanel(QString::fromLatin1(Name), QString::fromLatin1(Caption), p, Border);
-    b->setGeometry(X, Y, W, H);
+  // The oscillator's label also toggles it; it reads as the oscillator it shows.
+  const auto oscillatorLabel = [](QWidget* P, const QString& Name, const QString& Caption, const Place& Where) {
+    QPushButton* b = NewButton(P, Name, Caption);
+    b->setAccessibleDescription(Name);
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
+    Where.Put(b);
     return b;
   };
-  ENLDO = panel("ENLDO", "ENLDO", 112, 69, 45, 15, false);
-  PREFOS = panel("PREFOS", "REFOS", 296, 45, 45, 15, false);
-  PEXOSC = panel("PEXOSC", "INOSC", 464, 66, 45, 15, false);
-  PSDOH = panel("PSDOH", "SDOH", 616, 32, 41, 17, true);
-  PVINP1 = panel("PVINP1", "VINP1", 0, 152, 41, 17, true);
-  PVINN1 = panel("PVINN1", "VINN1", 0, 176, 41, 17, true);
-  PVINP2 = panel("PVINP2", "VINP2", 0, 195, 41, 17, true);
-  PVINN2 = panel("PVINN2", "VINN2", 0, 215, 41, 17, true);
-  PTemp = panel("PTemp", "Temperature", 48, 264, 89, 33, true);
-  PENADC = panel("PENADC", "ENADC", 400, 120, 57, 17, false);
-  PFRb = panel("PFRb", "FRb", 452, 243, 45, 15, false);
-  PENRB = panel("PENRB", "ENRB", 452, 260, 53, 17, false);
+  const auto reading = [](QWidget* P, const QString& Name, const QString& Text, const Place& Where) {
+    QLabel* l = NewBlockValue(P, Name, Text, Place());
+    QFont big = l->font();
+    big.setPixelSize(24);
+    l->setFont(big);
+    l->setAutoFillBackground(true);
+    l->setBackgroundRole(QPalette::Highlight);
+    l->setForegroundRole(QPalette::HighlightedText);
+    Where.Put(l);
+    return l;
+  };
+
+  // Rectangles on the diagram; a zero width fits the caption.
+  MakeControls(Panel1, {
+      {Label7, "Label7", "LDO", {48, 24, 0, 0}, NewBlockLabel},
+      {Label1, "Label1", "INX", {88, 104, 0, 0}, NewBlockLabel},
+      {Label4, "Label4", "PGA", {192, 128, 0, 0}, NewBlockLabel},
+      {Label5, "Label5", "DCSET", {256, 104, 0, 0}, NewBlockLabel},
+      {Label6, "Label6", "ADGN", {304, 128, 0, 0}, NewBlockLabel},
+      {LLDO, "LLDO", "1.2V", {152, 50, 25, 17}, NewBlockValue},
+      {TXREFOS, "TXREFOS", "1.2V", {275, 61, 27, 13}, NewBlockValue},
+      {TXPGAGNS, "TXPGAGNS", "", {232, 162, 25, 17}, NewBlockValue},
+      {TXDCSETS, "TXDCSETS", "", {328, 158, 65, 17}, NewBlockValue},
+      {TXADGNS, "TXADGNS", "", {318, 182, 80, 17}, NewBlockValue},
+      {TXOSR, "TXOSR", "", {472, 122, 129, 17}, NewBlockValue},
+      {TXFRb, "TXFRb", "", {328, 208, 73, 17}, NewBlockValue},
+      {Label8, "Label8", "1.2V", {364, 61, 49, 13}, oscillatorLabel},
+
+      {TXLDO, "TXLDO", "", {48, 42, 48, 21}, BlockList(CodeItems(2))},
+      {TXINX, "TXINX", "", {112, 104, 48, 21}, BlockList(CodeItems(2))},
+      {TXPGAGN, "TXPGAGN", "", {216, 128, 48, 21}, BlockList(CodeItems(3))},
+      {TXDCSET, "TXDCSET", "", {304, 102, 65, 21}, BlockList(CodeItems(4), 16)},
+      {TXADGN, "TXADGN", "", {344, 122, 52, 21}, BlockList(CodeItems(2))},
+      {COMOSR, "COMOSR", "", {448, 98, 48, 21}, BlockList(CodeItems(2))},
+      {TXADCObit, "TXADCObit", "", {520, 232, 57, 21}, BlockList(OutBitItems(), 16)},
+      {TXADCOMD, "TXADCOMD", "", {520, 272, 57, 21}, BlockList({"HEX", "DEC"})},
+
+      {ENLDO, "ENLDO", "ENLDO", {112, 69, 45, 15}, NewFlatPanel},
+      {PREFOS, "PREFOS", "REFOS", {296, 45, 45, 15}, NewFlatPanel},
+      {PEXOSC, "PEXOSC", "INOSC", {464, 66, 45, 15}, NewFlatPanel},
+      {PSDOH, "PSDOH", "SDOH", {616, 32, 41, 17}},
+      {PVINP1, "PVINP1", "VINP1", {0, 152, 41, 17}},
+      {PVINN1, "PVINN1", "VINN1", {0, 176, 41, 17}},
+      {PVINP2, "PVINP2", "VINP2", {0, 195, 41, 17}},
+      {PVINN2, "PVINN2", "VINN2", {0, 215, 41, 17}},
+      {PTemp, "PTemp", "Temperature", {48, 264, 89, 33}},
+      {PENADC, "PENADC", "ENADC", {400, 120, 57, 17}, NewFlatPanel},
+      {PFRb, "PFRb", "FRb", {452, 243, 45, 15}, NewFlatPanel},
+      {PENRB, "PENRB", "ENRB", {452, 260, 53, 17}, NewFlatPanel},
+
+      {INX00, "INX00", "inx00", {122, 171, 25, 49}, NewGlyphButton},
+      {INX01, "INX01", "inx01", {122, 171, 25, 49}, NewGlyphButton},
+      {INX10, "INX10", "inx10", {122, 171, 25, 49}, NewGlyphButton},
+      {INX11, "INX11", "inx11", {122, 171, 25, 49}, NewGlyphButton},
+      {OneGain0on, "OneGain0on", "switch_on", {228, 113, 25, 15}, NewGlyph},
+      {OneGain0off, "OneGain0off", "switch_off", {228, 113, 25, 15}, NewGlyph},
+      {OneGain1on, "OneGain1on", "switch_on", {233, 244, 25, 15}, NewGlyph},
+      {OneGain1off, "OneGain1off", "switch_off", {233, 244, 25, 15}, NewGlyph},
+      {VERBUFFoff0, "VERBUFFoff0", "buffer_off", {355, 257, 9, 25}, NewGlyphButton},
+      {VERBUFFon0, "VERBUFFon0", "buffer_on", {355, 257, 9, 25}, NewGlyphButton},
+      {VERBUFFon1, "VERBUFFon1", "buffer_on", {367, 257, 9, 25}, NewGlyphButton},
+      {VERBUFFoff1, "VERBUFFoff1", "buffer_off", {367, 257, 9, 25}, NewGlyphButton},
+
+      {BRDADC, "BRDADC", "STOP", {512, 144, 75, 25}},
+      {BADCRead, "BADCRead", "ADCRead", {432, 304, 75, 25}},
+      {BTempRead, "BTempRead", "TempRead", {432, 328, 75, 25}},
+      {TXADC, "TXADC", "", {520, 176, 161, 33}, reading},
+      {Label2, "Label2", "ADC outp bits", {512, 216, 0, 0}},
+      {Label3, "Label3", "ADC out mode", {512, 256, 0, 0}},
+  });
   QFont small = PFRb->font();
   small.setPixelSize(9);
   PFRb->setFont(small);
-
-  INX00 = new TGlyphButton("INX00", "inx00", QRect(122, 171, 25, 49), p);
-  INX01 = new TGlyphButton("INX01", "inx01", QRect(122, 171, 25, 49), p);
-  INX10 = new TGlyphButton("INX10", "inx10", QRect(122, 171, 25, 49), p);
-  INX11 = new TGlyphButton("INX11", "inx11", QRect(122, 171, 25, 49), p);
-  OneGain0on = MakeGlyph("OneGain0on", "switch_on", QRect(228, 113, 25, 15), p);
-  OneGain0off = MakeGlyph("OneGain0off", "switch_off", QRect(228, 113, 25, 15), p);
-  OneGain1on = MakeGlyph("OneGain1on", "switch_on", QRect(233, 244, 25, 15), p);
-  OneGain1off = MakeGlyph("OneGain1off", "switch_off", QRect(233, 244, 25, 15), p);
-  VERBUFFoff0 = new TGlyphButton("VERBUFFoff0", "buffer_off", QRect(355, 257, 9, 25), p);
-  VERBUFFon0 = new TGlyphButton("VERBUFFon0", "buffer_on", QRect(355, 257, 9, 25), p);
-  VERBUFFon1 = new TGlyphButton("VERBUFFon1", "buffer_on", QRect(367, 257, 9, 25), p);
-  VERBUFFoff1 = new TGlyphButton("VERBUFFoff1", "buffer_off", QRect(367, 257, 9, 25), p);
-
-  auto button = [p](const char* Name, const char* Caption, int X, int Y) {
-    auto* b = new QPushButton(QString::fromLatin1(Caption), p);
-    b->setObjectName(QString::fromLatin1(Name));
-    b->setGeometry(X, Y, 75, 25);
-    return b;
-  };
-  BRDADC = button("BRDADC", "STOP", 512, 144);
-  BADCRead = button("BADCRead", "ADCRead", 432, 304);
-  BTempRead = button("BTempRead", "TempRead", 432, 328);
-
-  TXADC = MakeLabel("TXADC", QString(), QRect(520, 176, 161, 33), p);
-  QFont big = TXADC->font();
-  big.setPixelSize(24);
-  TXADC->setFont(big);
-  TXADC->setAutoFillBackground(true);
-  TXADC->setBackgroundRole(QPalette::Highlight);
-  TXADC->setForegroundRole(QPalette::HighlightedText);
-  Label2 = MakeLabel("Label2", QStringLiteral("ADC outp bits"), QRect(512, 216, 0, 0), p, false);
-  Label3 = MakeLabel("Label3", QStringLiteral("ADC out mode"), QRect(512, 256, 0, 0), p, false);
-  Label2->adjustSize();
-  Label3->adjustSize();
-  Label2->setBuddy(TXADCObit);
-  Label3->setBuddy(TXADCOMD);
-  for (QLabel* l : {LLDO, TXREFOS, TXPGAGNS, TXDCSETS, TXADGNS, TXOSR, TXFRb, TXADC}) MarkValueLabel(l);
+  // A list reads as the caption over it.
+  const std::pair<QLabel*, QComboBox*> captions[] = {{Label7, TXLDO},  {Label1, TXINX},     {Label4, TXPGAGN},
+                                                     {Label5, TXDCSET}, {Label6, TXADGN},    {Label2, TXADCObit},
+                                                     {Label3, TXADCOMD}};
+  for (auto [caption, list] : captions) TieCaption(caption, list);
 
   // Handlers hang on user signals only: a selection the program sets runs none of them.
   auto on = [this](QAbstractButton* B, auto Handler) {
     connect(B, &QAbstractButton::clicked, this, [this, Handler] { RunHandler(this, Handler); });
   };
-  on(ENLDO, [this] { ENPanel(AdcENLDO); });
-  on(PREFOS, [this] { ENPanel(AdcREFOS); });
-  on(PEXOSC, [this] { ENPanel(AdcINOSC); });
-  on(Label8, [this] { ENPanel(AdcINOSC); });
-  on(PENADC, [this] { ENPanel(AdcADCEN); });
-  on(PSDOH, [this] { ENPanel(AdcSDOH); });
-  on(PTemp, [this] { ENPanel(AdcTS); });
-  on(PFRb, [this] { ENPanel(AdcFRB); });
-  on(PENRB, [this] { ENPanel(AdcENRB); });
+  const std::pair<QAbstractButton*, TRegField*> toggles[] = {
+      {ENLDO, &AdcENLDO}, {PREFOS, &AdcREFOS}, {PEXOSC, &AdcINOSC}, {Label8, &AdcINOSC}, {PENADC, &AdcADCEN},
+      {PSDOH, &AdcSDOH},  {PTemp, &AdcTS},     {PFRb, &AdcFRB},     {PENRB, &AdcENRB}};
+  for (auto [panel, field] : toggles) on(panel, [this, field] { ENPanel(*field); });
   for (QAbstractButton* b : {VERBUFFon0, VERBUFFoff0, VERBUFFon1, VERBUFFoff1})
     on(b, [this] { VERBUFFClick(); });
   for (QAbstractButton* b : {INX00, INX01, INX10, INX11}) on(b, [this] { INX11Click(); });
@@ -171,12 +153,9 @@ void TADCForm::BuildControls() {
   auto onList = [this](QComboBox* L, auto Handler) {
     connect(L, &QComboBox::activated, this, [this, Handler] { RunHandler(this, Handler); });
   };
-  onList(TXINX, [this] { ListChange(AdcINX, TXINX); });
-  onList(TXLDO, [this] { ListChange(AdcLDO, TXLDO); });
-  onList(COMOSR, [this] { ListChange(AdcOSR, COMOSR); });
-  onList(TXPGAGN, [this] { ListChange(AdcPGA, TXPGAGN); });
-  onList(TXADGN, [this] { ListChange(AdcADGN, TXADGN); });
-  onList(TXDCSET, [this] { ListChange(AdcDCSET, TXDCSET); });
+  const std::pair<QComboBox*, TRegField*> fields[] = {{TXINX, &AdcINX},   {TXLDO, &AdcLDO},  {COMOSR, &AdcOSR},
+                                                      {TXPGAGN, &AdcPGA}, {TXADGN, &AdcADGN}, {TXDCSET, &AdcDCSET}};
+  for (auto [list, field] : fields) onList(list, [this, list, field] { ListChange(*field, list); });
   onList(TXADCObit, [this] { TXADCObitChange(); });
   onList(TXADCOMD, [this] { TXADCOMDChange(); });
 }

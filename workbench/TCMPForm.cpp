@@ -21,18 +21,12 @@ void MakeBank(const QString& Key, int Bits, int LabelX, int LabelW, int Top, int
   for (int i = 0; i < static_cast<int>(N); ++i) {
     const QString code = PositionCode(i, Bits);
     const int row = Top + Pitch * i;
-    Labels[i] = MakeLabel(LabelName(i), Caption(i), QRect(LabelX, row, LabelW, 15), P, false);
+    Labels[i] = NewLabel(P, LabelName(i), Caption(i), {LabelX, row, LabelW, 15});
     Labels[i]->setAlignment(Qt::AlignCenter);
-    const QRect glyph(LabelX + LabelW + 4, row, 25, 15);
-    On[i] = MakeGlyph(Key + code + "on", "switch_on", glyph, P);
-    Off[i] = MakeGlyph(Key + code + "off", "switch_off", glyph, P);
+    const Place glyph(LabelX + LabelW + 4, row, 25, 15);
+    On[i] = NewGlyph(P, Key + code + "on", "switch_on", glyph);
+    Off[i] = NewGlyph(P, Key + code + "off", "switch_off", glyph);
   }
-}
-
-TBlockIndicator* Indicator(const char* Name, const char* Caption, int X, int Y, int W, QWidget* P) {
-  auto* panel = new TBlockIndicator(QString::fromLatin1(Name), QString::fromLatin1(Caption), P);
-  panel->setGeometry(X, Y, W, 15);
-  return panel;
 }
 
 }  // namespace
@@ -72,50 +66,51 @@ void TCMPForm::BuildControls() {
   MakeBank(QStringLiteral("CPVRS"), 4, 300, 80, 300, 15, p, CPVRSOn, CPVRSOff, CPVRSLabels,
            coded("LCPVRS", 4), [](int I) { return QStringLiteral("%1/16 REFO").arg(I + 1); });
 
-  TXCPIH = MakeList("TXCPIH", CodeItems(2), 8, 110, 48, p);
-  TXCPIL = MakeList("TXCPIL", CodeItems(3), 8, 312, 57, p);
-  TXCPVCS = MakeList("TXCPVCS", CodeItems(2), 8, 452, 48, p);
-  TXCPVRS = MakeList("TXCPVRS", CodeItems(4), 440, 300, 65, p, 16);
-  TXVDDA = MakeList("TXVDDA", CodeItems(2), 520, 350, 48, p);
+  MakeControls(p, {
+      {TXCPIH, "TXCPIH", "", {8, 110, 48, 21}, BlockList(CodeItems(2))},
+      {TXCPIL, "TXCPIL", "", {8, 312, 57, 21}, BlockList(CodeItems(3))},
+      {TXCPVCS, "TXCPVCS", "", {8, 452, 48, 21}, BlockList(CodeItems(2))},
+      {TXCPVRS, "TXCPVRS", "", {440, 300, 65, 21}, BlockList(CodeItems(4), 16)},
+      {TXVDDA, "TXVDDA", "", {520, 350, 48, 21}, BlockList(CodeItems(2))},
 
-  PCIST = Indicator("PCIST", "CPIST", 100, 180, 45, p);
-  CPISon = MakeGlyph("CPISon", "switch_on", QRect(110, 198, 25, 15), p);
-  CPISoff = MakeGlyph("CPISoff", "switch_off", QRect(110, 198, 25, 15), p);
-  PCPIX = Indicator("PCPIX", "CPIX", 182, 192, 45, p);
-  CPIXup = MakeGlyph("CPIXup", "switch_up", QRect(190, 152, 25, 15), p);
-  CPIXdown = MakeGlyph("CPIXdown", "switch_down", QRect(190, 152, 25, 15), p);
-  CPIX1up = MakeGlyph("CPIX1up", "switch_up", QRect(190, 232, 25, 15), p);
-  CPIX1down = MakeGlyph("CPIX1down", "switch_down", QRect(190, 232, 25, 15), p);
-  PENCPA = Indicator("PENCPA", "ENCPA", 255, 95, 45, p);
+      {PCIST, "PCIST", "CPIST", {100, 180, 45, 15}},
+      {CPISon, "CPISon", "switch_on", {110, 198, 25, 15}, NewGlyph},
+      {CPISoff, "CPISoff", "switch_off", {110, 198, 25, 15}, NewGlyph},
+      {PCPIX, "PCPIX", "CPIX", {182, 192, 45, 15}},
+      {CPIXup, "CPIXup", "switch_up", {190, 152, 25, 15}, NewGlyph},
+      {CPIXdown, "CPIXdown", "switch_down", {190, 152, 25, 15}, NewGlyph},
+      {CPIX1up, "CPIX1up", "switch_up", {190, 232, 25, 15}, NewGlyph},
+      {CPIX1down, "CPIX1down", "switch_down", {190, 232, 25, 15}, NewGlyph},
+      {PENCPA, "PENCPA", "ENCPA", {255, 95, 45, 15}},
 
-  PCPOX = Indicator("PCPOX", "CPOX", 362, 178, 45, p);
-  PCPOFR = Indicator("PCPOFR", "CPOFR", 425, 178, 48, p);
-  CPOFRup = MakeGlyph("CPOFRup", "switch_up", QRect(435, 205, 25, 15), p);
-  CPOFRdown = MakeGlyph("CPOFRdown", "switch_down", QRect(435, 205, 25, 15), p);
-  PCPOEG = Indicator("PCPOEG", "CPOEG", 488, 178, 50, p);
-  CPOraising = MakeGlyph("CPOraising", "edge_rise", QRect(500, 205, 25, 15), p);
-  CPOfalling = MakeGlyph("CPOfalling", "edge_fall", QRect(500, 205, 25, 15), p);
-  PCPOIF = Indicator("PCPOIF", "CPOIF", 550, 178, 50, p);
+      {PCPOX, "PCPOX", "CPOX", {362, 178, 45, 15}},
+      {PCPOFR, "PCPOFR", "CPOFR", {425, 178, 48, 15}},
+      {CPOFRup, "CPOFRup", "switch_up", {435, 205, 25, 15}, NewGlyph},
+      {CPOFRdown, "CPOFRdown", "switch_down", {435, 205, 25, 15}, NewGlyph},
+      {PCPOEG, "PCPOEG", "CPOEG", {488, 178, 50, 15}},
+      {CPOraising, "CPOraising", "edge_rise", {500, 205, 25, 15}, NewGlyph},
+      {CPOfalling, "CPOfalling", "edge_fall", {500, 205, 25, 15}, NewGlyph},
+      {PCPOIF, "PCPOIF", "CPOIF", {550, 178, 50, 15}},
 
-  PPMX = Indicator("PPMX", "PTMX", 362, 250, 60, p);
-  PTCX = Indicator("PTCX", "TRISCX", 428, 250, 60, p);
-  PDAX = Indicator("PDAX", "PTDAX", 494, 250, 60, p);
-  LCMPONOFF = MakeLabel("LCMPONOFF", "OFF", QRect(562, 250, 40, 15), p);
+      {PPMX, "PPMX", "PTMX", {362, 250, 60, 15}},
+      {PTCX, "PTCX", "TRISCX", {428, 250, 60, 15}},
+      {PDAX, "PDAX", "PTDAX", {494, 250, 60, 15}},
+      {LCMPONOFF, "LCMPONOFF", "OFF", {562, 250, 40, 15}, NewBlockValue},
 
-  PCAPAT = Indicator("PCAPAT", "CAPAT", 120, 345, 45, p);
-  PCS1 = Indicator("PCS1", "CS1", 125, 400, 40, p);
-  CS1up = MakeGlyph("CS1up", "switch_up", QRect(130, 418, 25, 15), p);
-  CS1down = MakeGlyph("CS1down", "switch_down", QRect(130, 418, 25, 15), p);
+      {PCAPAT, "PCAPAT", "CAPAT", {120, 345, 45, 15}},
+      {PCS1, "PCS1", "CS1", {125, 400, 40, 15}},
+      {CS1up, "CS1up", "switch_up", {130, 418, 25, 15}, NewGlyph},
+      {CS1down, "CS1down", "switch_down", {130, 418, 25, 15}, NewGlyph},
 
-  PREFO = Indicator("PREFO", "ENREF", 370, 280, 50, p);
-  PCS2 = Indicator("PCS2", "CS2", 440, 400, 40, p);
-  CS2up = MakeGlyph("CS2up", "switch_up", QRect(445, 418, 25, 15), p);
-  CS2down = MakeGlyph("CS2down", "switch_down", QRect(445, 418, 25, 15), p);
+      {PREFO, "PREFO", "ENREF", {370, 280, 50, 15}},
+      {PCS2, "PCS2", "CS2", {440, 400, 40, 15}},
+      {CS2up, "CS2up", "switch_up", {445, 418, 25, 15}, NewGlyph},
+      {CS2down, "CS2down", "switch_down", {445, 418, 25, 15}, NewGlyph},
 
-  PENVDDA = Indicator("PENVDDA", "ENVDDA", 520, 330, 57, p);
-  TXVDDAS = MakeLabel("TXVDDAS", "", QRect(500, 375, 112, 15), p);
-  TXVDDAS1 = MakeLabel("TXVDDAS1", "", QRect(170, 282, 98, 15), p);
-  for (QLabel* l : {LCMPONOFF, TXVDDAS, TXVDDAS1}) MarkValueLabel(l);
+      {PENVDDA, "PENVDDA", "ENVDDA", {520, 330, 57, 15}},
+      {TXVDDAS, "TXVDDAS", "", {500, 375, 112, 15}, NewBlockValue},
+      {TXVDDAS1, "TXVDDAS1", "", {170, 282, 98, 15}, NewBlockValue},
+  });
 }
 
 void TCMPForm::FormCreate() {

@@ -25,6 +25,7 @@
 #include "links/ChipModel.h"
 #include "links/LinkHooks.h"
 #include "links/TLu_UP.h"
+#include "platform/FormControls.h"
 #include "platform/Ui.h"
 #include "platform/XlsxExport.h"
 #include "workbench/BlockWidgets.h"
@@ -70,6 +71,42 @@ class RamCellDelegate : public QStyledItemDelegate {
   }
 };
 
+// The 16 x 16 grid of a bank, its row and column headers in the model's font, sized to show
+// every cell without scrolling.
+QTableView* NewRamGrid(QWidget* Parent, QAbstractItemModel* Model) {
+  auto* Grid = new QTableView(Parent);
+  Grid->setObjectName("SGD");
+  Grid->setAccessibleName(QStringLiteral("RAM"));
+  Grid->setModel(Model);
+  Grid->setItemDelegate(new RamCellDelegate(Grid));
+  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  Grid->setTabKeyNavigation(true);
+  Grid->setShowGrid(true);
+  Grid->setCornerButtonEnabled(false);
+  Grid->setWordWrap(false);
+  Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont GridFont = Model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+  Grid->setFont(GridFont);
+  for (QHeaderView* H : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
+    H->setSectionResizeMode(QHeaderView::Fixed);
+    H->setMinimumSectionSize(1);
+    H->setHighlightSections(false);
+    H->setSectionsClickable(false);
+    H->setFont(GridFont);
+  }
+  Grid->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
+  Grid->horizontalHeader()->setFixedHeight(RowHeight);
+  Grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+  Grid->verticalHeader()->setFixedWidth(HeaderColumnWidth);
+  Grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  const int Frame = 2 * Grid->frameWidth();
+  Grid->setFixedSize(HeaderColumnWidth + 16 * ColumnWidth + Frame, RowHeight * 17 + Frame);
+  Grid->setCurrentIndex(Model->index(0, 0));
+  return Grid;
+}
+
 }  // namespace
 
 TLu_RAM::TLu_RAM(QWidget* Parent) : QWidget(Parent) { FormCreate(); }
@@ -77,8 +114,7 @@ TLu_RAM::TLu_RAM(QWidget* Parent) : QWidget(Parent) { FormCreate(); }
 TLu_RAM::~TLu_RAM() = default;
 
 QAction* TLu_RAM::AddItem(const QString& Name, const QString& Caption, void (TLu_RAM::*Handler)()) {
-  QAction* A = PopupMenu1->addAction(Caption);
-  A->setObjectName(Name);
+  QAction* A = NewMenuEntry(PopupMenu1, Name, Caption);
   connect(A, &QAction::triggered, this, [this, Handler] { RunHandler(this, [&] { (this->*Handler)(); }); });
   return A;
 }
@@ -88,36 +124,7 @@ void TLu_RAM::FormCreate() {
   setWindowTitle(QStringLiteral("記憶體"));
 
   Model = new RamViewModel(Marks, this);
-  SGD = new QTableView(this);
-  SGD->setObjectName("SGD");
-  SGD->setAccessibleName(QStringLiteral("RAM"));
-  SGD->setModel(Model);
-  SGD->setItemDelegate(new RamCellDelegate(SGD));
-  SGD->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  SGD->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  SGD->setTabKeyNavigation(true);
-  SGD->setShowGrid(true);
-  SGD->setCornerButtonEnabled(false);
-  SGD->setWordWrap(false);
-  SGD->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  SGD->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QFont GridFont = Model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
-  SGD->setFont(GridFont);
-  for (QHeaderView* H : {SGD->horizontalHeader(), SGD->verticalHeader()}) {
-    H->setSectionResizeMode(QHeaderView::Fixed);
-    H->setMinimumSectionSize(1);
-    H->setHighlightSections(false);
-    H->setSectionsClickable(false);
-    H->setFont(GridFont);
-  }
-  SGD->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
-  SGD->horizontalHeader()->setFixedHeight(RowHeight);
-  SGD->verticalHeader()->setDefaultSectionSize(RowHeight);
-  SGD->verticalHeader()->setFixedWidth(HeaderColumnWidth);
-  SGD->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  const int Frame = 2 * SGD->frameWidth();
-  SGD->setFixedSize(HeaderColumnWidth + 16 * ColumnWidth + Frame, RowHeight * 17 + Frame);
-  SGD->setCurrentIndex(Model->index(0, 0));
+  SGD = NewRamGrid(this, Model);
   SGD->installEventFilter(this);
   SGD->viewport()->installEventFilter(this);
   connect(SGD->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -131,8 +138,7 @@ void TLu_RAM::FormCreate() {
   BarLayout->setContentsMargins(0, 0, 0, 0);
   BarLayout->setSpacing(0);
   for (int N = 0; N < RamBankCount; ++N) {
-    auto* P = new QPushButton(QStringLiteral("Bank%1").arg(N), Bar);
-    P->setObjectName(QStringLiteral("PBank%1").arg(N));
+    QPushButton* P = NewButton(Bar, QStringLiteral("PBank%1").arg(N), QStringLiteral("Bank%1").arg(N));
     P->setFixedWidth(PanelWidth);
     P->setFocusPolicy(Qt::NoFocus);
     connect(P, &QPushButton::clicked, this, [this, N] { RunHandler(this, [this, N] { RAMBANKClick(N); }); });
@@ -144,8 +150,7 @@ void TLu_RAM::FormCreate() {
   // Nothing writes the hint panel; it stays hidden.
   PnlHint = new QFrame(this);
   PnlHint->setObjectName("PnlHint");
-  LHint = new QLabel(PnlHint);
-  LHint->setObjectName("LHint");
+  LHint = NewLabel(PnlHint, "LHint", QString());
   PnlHint->hide();
 
   auto* Layout = new QVBoxLayout(this);
@@ -170,8 +175,7 @@ void TLu_RAM::FormCreate() {
   AddItem("SaveRam", "Save RAM Data", &TLu_RAM::SaveRamClick);
   AddItem("Excel1", "Save To excel", &TLu_RAM::Excel1Click);
   for (int N = 0; N < RamBankCount; ++N) {
-    QAction* A = PopupMenu1->addAction(QStringLiteral("RAMBANK%1").arg(N));
-    A->setObjectName(QStringLiteral("RAMBANK%1").arg(N));
+    QAction* A = NewMenuEntry(PopupMenu1, QStringLiteral("RAMBANK%1").arg(N), QStringLiteral("RAMBANK%1").arg(N));
     connect(A, &QAction::triggered, this, [this, N] { RunHandler(this, [this, N] { RAMBANKClick(N); }); });
     RAMBANK[static_cast<size_t>(N)] = A;
   }

@@ -13,6 +13,7 @@
 
 #include "links/ChipModel.h"
 #include "platform/Accessible.h"
+#include "platform/FormControls.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
 #include "workbench/TLuPopSelHex.h"
@@ -92,22 +93,17 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
 
   PMenuReg = new QMenu(this);
   PMenuReg->setObjectName("PMenuReg");
-  PMRegModify = PMenuReg->addAction(QStringLiteral("更改儲存值"));
-  PMRegModify->setObjectName("PMRegModify");
+  PMRegModify = NewMenuEntry(PMenuReg, "PMRegModify", QStringLiteral("更改儲存值"));
   PMenuIND = new QMenu(this);
   PMenuIND->setObjectName("PMenuIND");
-  PMIND_IND = PMenuIND->addAction(QStringLiteral("更改儲存值"));
-  PMIND_IND->setObjectName("PMIND_IND");
-  PMIND_FSR = PMenuIND->addAction(QStringLiteral("更改位址"));
-  PMIND_FSR->setObjectName("PMIND_FSR");
+  PMIND_IND = NewMenuEntry(PMenuIND, "PMIND_IND", QStringLiteral("更改儲存值"));
+  PMIND_FSR = NewMenuEntry(PMenuIND, "PMIND_FSR", QStringLiteral("更改位址"));
   PMenuIND->addSeparator();
   for (int i = 0; i < 2; ++i) PMenuIND->addAction(QString())->setVisible(false);
   PMenuBit = new QMenu(this);
   PMenuBit->setObjectName("PMenuBit");
-  PMBitSet = PMenuBit->addAction(QStringLiteral("=1"));
-  PMBitSet->setObjectName("PMBitSet");
-  PMBitClr = PMenuBit->addAction(QStringLiteral("=0"));
-  PMBitClr->setObjectName("PMBitClr");
+  PMBitSet = NewMenuEntry(PMenuBit, "PMBitSet", QStringLiteral("=1"));
+  PMBitClr = NewMenuEntry(PMenuBit, "PMBitClr", QStringLiteral("=0"));
   HelpPopup = new QMenu(this);
   HelpPopup->setObjectName("HelpPopup");
   HelpBytePopUp = new QMenu(this);
@@ -170,8 +166,7 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
   Main->addWidget(SREG, 1);
   Main->addStretch(0);
 
-  BtMore = new QPushButton(QStringLiteral("more"), this);
-  BtMore->setObjectName("BtMore");
+  BtMore = NewButton(this, "BtMore", QStringLiteral("more"));
   BtMore->hide();
   TBar = new QToolBar(this);
   TBar->setObjectName("TBar");

@@ -35,6 +35,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/ComPort.h"
+#include "platform/FormControls.h"
 #include "platform/Ui.h"
 #include "workbench/LongOperation.h"
 #include "workbench/MainMenu.h"
@@ -65,13 +66,6 @@ namespace {
 // Children are hidden in this order at start-up and at close.
 constexpr std::array<int, 11> HideOrder{4, 3, 5, 1, 2, 6, 7, 13, 9, 11, 8};
 
-QAction* AddEntry(QWidget* Menu, const char* Name, const QString& Caption) {
-  auto* a = new QAction(Caption, Menu);
-  a->setObjectName(QString::fromLatin1(Name));
-  Menu->addAction(a);
-  return a;
-}
-
 }  // namespace
 
 TMainPanel::TMainPanel(QWidget* Parent) : QMainWindow(Parent) {
@@ -94,8 +88,7 @@ TMainPanel::TMainPanel(QWidget* Parent) : QMainWindow(Parent) {
   Gauge1->setValue(0);
   Gauge1->setFixedHeight(12);
   column->addWidget(Gauge1);
-  Button1 = new QPushButton(QStringLiteral("Button1"), client);
-  Button1->setObjectName("Button1");
+  Button1 = NewButton(client, "Button1", QStringLiteral("Button1"));
   Button1->hide();
   setCentralWidget(client);
 
@@ -124,32 +117,32 @@ void TMainPanel::CreateMenu() {
   Memu_File = MainMenu1->addMenu(QStringLiteral("File"));
   Memu_File->setObjectName("Memu_File");
   Memu_File->menuAction()->setObjectName("Memu_File");
-  SaveFluke1 = AddEntry(Memu_File, "SaveFluke1", QStringLiteral("Save Fluke"));
-  SaveReg1 = AddEntry(Memu_File, "SaveReg1", QStringLiteral("Save Reg"));
-  SavePower1 = AddEntry(Memu_File, "SavePower1", QStringLiteral("Save Power"));
-  DownLoadFluke1 = AddEntry(Memu_File, "DownLoadFluke1", QStringLiteral("DownLoad Fluke"));
-  DownloadReg1 = AddEntry(Memu_File, "DownloadReg1", QStringLiteral("Download Reg"));
-  DownloadPower1 = AddEntry(Memu_File, "DownloadPower1", QStringLiteral("Download Power"));
+  SaveFluke1 = NewMenuEntry(Memu_File, "SaveFluke1", QStringLiteral("Save Fluke"));
+  SaveReg1 = NewMenuEntry(Memu_File, "SaveReg1", QStringLiteral("Save Reg"));
+  SavePower1 = NewMenuEntry(Memu_File, "SavePower1", QStringLiteral("Save Power"));
+  DownLoadFluke1 = NewMenuEntry(Memu_File, "DownLoadFluke1", QStringLiteral("DownLoad Fluke"));
+  DownloadReg1 = NewMenuEntry(Memu_File, "DownloadReg1", QStringLiteral("Download Reg"));
+  DownloadPower1 = NewMenuEntry(Memu_File, "DownloadPower1", QStringLiteral("Download Power"));
 
   Menu_Option = MainMenu1->addMenu(QStringLiteral("Option"));
   Menu_Option->setObjectName("Menu_Option");
   Menu_Option->menuAction()->setObjectName("Menu_Option");
-  SMenu_Option = AddEntry(Menu_Option, "SMenu_Option", QStringLiteral("Setup"));
-  SMenu_RAM = AddEntry(Menu_Option, "SMenu_RAM", QStringLiteral("RAM Panel"));
-  SMenu_REG = AddEntry(Menu_Option, "SMenu_REG", QStringLiteral("REG Panel"));
-  SMenu_ADC = AddEntry(Menu_Option, "SMenu_ADC", QStringLiteral("ADC Panel"));
-  SMenu_OP = AddEntry(Menu_Option, "SMenu_OP", QStringLiteral("OP Panel"));
-  SMenu_CMP = AddEntry(Menu_Option, "SMenu_CMP", QStringLiteral("CMP Panel"));
+  SMenu_Option = NewMenuEntry(Menu_Option, "SMenu_Option", QStringLiteral("Setup"));
+  SMenu_RAM = NewMenuEntry(Menu_Option, "SMenu_RAM", QStringLiteral("RAM Panel"));
+  SMenu_REG = NewMenuEntry(Menu_Option, "SMenu_REG", QStringLiteral("REG Panel"));
+  SMenu_ADC = NewMenuEntry(Menu_Option, "SMenu_ADC", QStringLiteral("ADC Panel"));
+  SMenu_OP = NewMenuEntry(Menu_Option, "SMenu_OP", QStringLiteral("OP Panel"));
+  SMenu_CMP = NewMenuEntry(Menu_Option, "SMenu_CMP", QStringLiteral("CMP Panel"));
 
-  USBScan = AddEntry(MainMenu1, "USBScan", QStringLiteral("USB Scan"));
-  Menu_ReadRAM = AddEntry(MainMenu1, "Menu_ReadRAM", QStringLiteral("Read RAM"));
-  Menu_ReadAdc = AddEntry(MainMenu1, "Menu_ReadAdc", QStringLiteral("ENOB Test"));
-  Regist = AddEntry(MainMenu1, "Regist", QStringLiteral("連續讀取"));
-  Fluke1 = AddEntry(MainMenu1, "Fluke1", QStringLiteral("Fluke"));
-  Power1 = AddEntry(MainMenu1, "Power1", QStringLiteral("Power"));
-  SLEEP1 = AddEntry(MainMenu1, "SLEEP1", QStringLiteral("SLEEP"));
-  SwitchTest1 = AddEntry(MainMenu1, "SwitchTest1", QStringLiteral("Switch Test"));
-  RestoreADC1 = AddEntry(MainMenu1, "RestoreADC1", QStringLiteral("Restore ADC"));
+  USBScan = NewMenuEntry(MainMenu1, "USBScan", QStringLiteral("USB Scan"));
+  Menu_ReadRAM = NewMenuEntry(MainMenu1, "Menu_ReadRAM", QStringLiteral("Read RAM"));
+  Menu_ReadAdc = NewMenuEntry(MainMenu1, "Menu_ReadAdc", QStringLiteral("ENOB Test"));
+  Regist = NewMenuEntry(MainMenu1, "Regist", QStringLiteral("連續讀取"));
+  Fluke1 = NewMenuEntry(MainMenu1, "Fluke1", QStringLiteral("Fluke"));
+  Power1 = NewMenuEntry(MainMenu1, "Power1", QStringLiteral("Power"));
+  SLEEP1 = NewMenuEntry(MainMenu1, "SLEEP1", QStringLiteral("SLEEP"));
+  SwitchTest1 = NewMenuEntry(MainMenu1, "SwitchTest1", QStringLiteral("Switch Test"));
+  RestoreADC1 = NewMenuEntry(MainMenu1, "RestoreADC1", QStringLiteral("Restore ADC"));
   for (QAction* hidden : {SMenu_OP, SMenu_CMP, SLEEP1, SwitchTest1, RestoreADC1}) hidden->setVisible(false);
 
   // No handler may let an exception reach the event loop.

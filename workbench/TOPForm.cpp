@@ -16,11 +16,11 @@ int Op0nRow(int I) { return 170 + 20 * I; }
 // One position of a selector: picture, label and the stacked on/off switch glyphs.
 void MakePosition(const QString& Suffix, const QString& Code, int Row, QWidget* P, QLabel*& Image,
                   QLabel*& Label, QLabel*& On, QLabel*& Off, const QString& Prefix) {
-  Image = MakeGlyph("Im" + Suffix, "pad", QRect(4, Row + 1, 13, 13), P);
-  Label = MakeLabel("L" + Suffix, Code, QRect(20, Row, 40, 15), P, false);
+  Image = NewGlyph(P, "Im" + Suffix, "pad", {4, Row + 1, 13, 13});
+  Label = NewLabel(P, "L" + Suffix, Code, {20, Row, 40, 15});
   Label->setAlignment(Qt::AlignCenter);
-  On = MakeGlyph(Prefix + Code + "on", "switch_on", QRect(64, Row, 25, 15), P);
-  Off = MakeGlyph(Prefix + Code + "off", "switch_off", QRect(64, Row, 25, 15), P);
+  On = NewGlyph(P, Prefix + Code + "on", "switch_on", {64, Row, 25, 15});
+  Off = NewGlyph(P, Prefix + Code + "off", "switch_off", {64, Row, 25, 15});
 }
 
 }  // namespace
@@ -47,23 +47,20 @@ void TOPForm::BuildControls() {
     MakePosition(QStringLiteral("AI%1").arg(i), PositionCode(i, 3), Op0nRow(i), p, OP0NImages[i],
                  OP0NLabels[i], OP0NOn[i], OP0NOff[i], "OP0N");
 
-  TXOP0P = MakeList("TXOP0P", CodeItems(2), 20, 108, 48, p);
-  TXOP0N = MakeList("TXOP0N", CodeItems(3), 20, 334, 57, p);
-  TXOP0M = MakeList("TXOP0M", CodeItems(2), 290, 60, 48, p);
-  TXVDDA = MakeList("TXVDDA", CodeItems(2), 305, 297, 48, p);
-
-  PENOP = new TBlockIndicator("PENOP", "ENOP", p);
-  PENOP->setGeometry(205, 85, 45, 15);
-  TXENOPS = MakeLabel("TXENOPS", "OFF", QRect(252, 85, 30, 15), p);
-  TXOP0MS = MakeLabel("TXOP0MS", "", QRect(290, 40, 108, 15), p);
-  POP0IS = new TBlockIndicator("POP0IS", "OP0IS", p);
-  POP0IS->setGeometry(103, 172, 45, 15);
-  OP0ISon = MakeGlyph("OP0ISon", "switch_on", QRect(163, 172, 25, 15), p);
-  OP0ISoff = MakeGlyph("OP0ISoff", "switch_off", QRect(163, 172, 25, 15), p);
-  PENVDDA = new TBlockIndicator("PENVDDA", "ENVDDA", p);
-  PENVDDA->setGeometry(240, 300, 57, 15);
-  TXVDDAS = MakeLabel("TXVDDAS", "", QRect(240, 322, 150, 15), p);
-  for (QLabel* l : {TXENOPS, TXOP0MS, TXVDDAS}) MarkValueLabel(l);
+  MakeControls(p, {
+      {TXOP0P, "TXOP0P", "", {20, 108, 48, 21}, BlockList(CodeItems(2))},
+      {TXOP0N, "TXOP0N", "", {20, 334, 57, 21}, BlockList(CodeItems(3))},
+      {TXOP0M, "TXOP0M", "", {290, 60, 48, 21}, BlockList(CodeItems(2))},
+      {TXVDDA, "TXVDDA", "", {305, 297, 48, 21}, BlockList(CodeItems(2))},
+      {PENOP, "PENOP", "ENOP", {205, 85, 45, 15}},
+      {TXENOPS, "TXENOPS", "OFF", {252, 85, 30, 15}, NewBlockValue},
+      {TXOP0MS, "TXOP0MS", "", {290, 40, 108, 15}, NewBlockValue},
+      {POP0IS, "POP0IS", "OP0IS", {103, 172, 45, 15}},
+      {OP0ISon, "OP0ISon", "switch_on", {163, 172, 25, 15}, NewGlyph},
+      {OP0ISoff, "OP0ISoff", "switch_off", {163, 172, 25, 15}, NewGlyph},
+      {PENVDDA, "PENVDDA", "ENVDDA", {240, 300, 57, 15}},
+      {TXVDDAS, "TXVDDAS", "", {240, 322, 150, 15}, NewBlockValue},
+  });
 }
 
 void TOPForm::FormCreate() {

@@ -1,0 +1,110 @@
+// A form's table of controls: made in the order of the table (their tab order), each where
+// its row puts it, and read by the caption tied to it even when that caption comes first.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "platform/Accessible.h"
+#include "platform/FormControls.h"
+
+namespace {
+
+QString SpokenName(QWidget* W) { return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Name); }
+
+// A form's own control: made by its (name, caption, parent) constructor.
+class TOwnPanel : public QLabel {
+ public:
+  TOwnPanel(const QString& Name, const QString& Caption, QWidget* Parent) : QLabel(Caption, Parent) {
+    setObjectName(Name);
+    setProperty("own", true);
+  }
+};
+
+TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirControl) {
+  QWidget form;
+  QComboBox* Speed = nullptr;
+  QLineEdit* Delay = nullptr;
+  QPushButton* Run = nullptr;
+  QCheckBox* Keep = nullptr;
+  QLabel* Figure = nullptr;
+  TOwnPanel* Own = nullptr;
+  MakeControls(&form, {
+      {"Speed", Speed, {0, 0, 40, 21}},
+      {Speed, "Speed", "", {40, 0, 60, 21}, ListOf({"slow", "fast"}, 1)},
+      {Run, "Run", "RUN", {100, 0, 50, 23}},
+      {Delay, "Delay", "20", {150, 0, 40, 21}},
+      {"Delay time", Delay, {190, 0, 0, 0}},
+      {Keep, "Keep", "Keep all"},
+      {Figure, "Figure", "1.25", {0, 30, 80, 21}, NewValueLabel},
+      {Own, "Own", "ENOP", {0, 60, 45, 15}},
+  });
+  ASSERT_TRUE(Speed && Delay && Run && Keep && Figure && Own);
+
+  // The tab order is the table's.
+  QStringList Order;
+  for (QWidget* W = form.nextInFocusChain(); W != &form; W = W->nextInFocusChain())
+    if (W->focusPolicy() & Qt::TabFocus) Order << W->objectName();
+  EXPECT_EQ(Order, QStringList({"Speed", "Run", "Delay", "Keep"}));
+
+  // A list is a named list with its items; it and the edit read as their captions.
+  EXPECT_NE(qobject_cast<NamedComboBox*>(Speed), nullptr);
+  EXPECT_EQ(Speed->count(), 2);
+  EXPECT_EQ(Speed->currentText(), "fast");
+  EXPECT_EQ(SpokenName(Speed), "Speed");
+  EXPECT_EQ(SpokenName(Delay), "Delay time");
+  auto* SpeedCaption = form.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);  // the first made
+  ASSERT_NE(SpeedCaption, nullptr);
+  EXPECT_EQ(SpeedCaption->buddy(), Speed);
+  EXPECT_EQ(Delay->text(), "20");
+  EXPECT_EQ(Run->text(), "RUN");
+  EXPECT_EQ(Run->geometry(), QRect(100, 0, 50, 23));
+
+  // A value label reads as its value; the form's own control came from its own constructor.
+  EXPECT_TRUE(IsValueLabel(Figure));
+  EXPECT_EQ(SpokenName(Figure), "1.25");
+  EXPECT_TRUE(Own->property("own").toBool());
+  EXPECT_EQ(Own->geometry(), QRect(0, 60, 45, 15));
+}
+
+TEST(FormControls, PlacesPutAControlOnItsRectangleOrInItsLayoutSlot) {
+  QWidget form;
+  auto GridOwner = std::make_unique<QGridLayout>();
+  auto RowOwner = std::make_unique<QHBoxLayout>();
+  QGridLayout* Grid = GridOwner.get();
+  QHBoxLayout* Row = RowOwner.get();
+  QLabel *Fitted = nullptr, *Cell = nullptr, *Wide = nullptr;
+  QPushButton *First = nullptr, *Second = nullptr;
+  MakeControls(&form, {
+      {Fitted, "Fitted", "A longer caption", {12, 7, 0, 0}},
+      {Cell, "Cell", "in a cell", {Grid, 1, 2}},
+      {Wide, "Wide", "across", {Grid, 2, 0, 3}},
+      {First, "First", "1", {Row, 1}},
+      {Second, "Second", "2", Row},
+  });
+  // A zero width fits the caption at the rectangle's corner.
+  EXPECT_EQ(Fitted->pos(), QPoint(12, 7));
+  EXPECT_EQ(Fitted->size(), Fitted->sizeHint());
+
+  int R = -1, C = -1, RowSpan = 0, ColumnSpan = 0;
+  Grid->getItemPosition(Grid->indexOf(Cell), &R, &C, &RowSpan, &ColumnSpan);
+  EXPECT_EQ(QList<int>({R, C, RowSpan, ColumnSpan}), QList<int>({1, 2, 1, 1}));
+  Grid->getItemPosition(Grid->indexOf(Wide), &R, &C, &RowSpan, &ColumnSpan);
+  EXPECT_EQ(QList<int>({R, C, RowSpan, ColumnSpan}), QList<int>({2, 0, 1, 3}));
+
+  // A box takes the controls in the table's order, each with its stretch.
+  ASSERT_EQ(Row->count(), 2);
+  EXPECT_EQ(Row->itemAt(0)->widget(), First);
+  EXPECT_EQ(Row->itemAt(1)->widget(), Second);
+  EXPECT_EQ(Row->stretch(0), 1);
+  EXPECT_EQ(Row->stretch(1), 0);
+}
+
+}  // namespace
