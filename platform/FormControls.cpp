@@ -101,10 +101,7 @@ void TieCaption(QLabel* Caption, QWidget* Control) {
 }
 
 ControlRow::ControlRow(const QString& Caption, const Place& Where) : caption_(std::make_shared<QLabel*>(nullptr)) {
-  make_ = [Caption, Where, Made = caption_](QWidget* Parent) {
-    *Made = NewLabel(Parent, QString(), Caption, Where);
-    return static_cast<QWidget*>(*Made);
-  };
+  make_ = [Caption, Where, Made = caption_](QWidget* Parent) { *Made = NewLabel(Parent, QString(), Caption, Where); };
 }
 
 void MakeControls(QWidget* Parent, std::initializer_list<ControlRow> Rows) {

@@ -74,7 +74,7 @@ QAction* NewMenuEntry(QWidget* Menu, const QString& Name, const QString& Caption
 // is its buddy.
 void TieCaption(QLabel* Caption, QWidget* Control);
 
-// A maker (for a table row) of a list of Items; see NewList.
+// A maker (for a table row) of a list of Items; see NewList. 10 dropped items is Qt's default.
 inline auto ListOf(QStringList Items, int Selected = -1, int Dropped = 10) {
   return [Items = std::move(Items), Selected, Dropped](QWidget* Parent, const QString& Name,
                                                         const QString& Caption, const Place& Where) {
@@ -112,10 +112,7 @@ class ControlRow {
   // A control kept in Member, made by New(Parent, Name, Caption, Where).
   template <typename Control, typename Maker>
   ControlRow(Control*& Member, const QString& Name, const QString& Caption, const Place& Where, Maker New)
-      : make_([&Member, Name, Caption, Where, New](QWidget* Parent) {
-          Member = New(Parent, Name, Caption, Where);
-          return static_cast<QWidget*>(Member);
-        }) {}
+      : make_([&Member, Name, Caption, Where, New](QWidget* Parent) { Member = New(Parent, Name, Caption, Where); }) {}
   // A caption that names nothing.
   ControlRow(const QString& Caption, const Place& Where);
   // A caption tied to Control, which may stand further down the table.
@@ -126,7 +123,7 @@ class ControlRow {
 
  private:
   friend void MakeControls(QWidget* Parent, std::initializer_list<ControlRow> Rows);
-  std::function<QWidget*(QWidget*)> make_;
+  std::function<void(QWidget*)> make_;
   std::function<void()> tie_;
   std::shared_ptr<QLabel*> caption_;  // a caption row's label, once made
 };

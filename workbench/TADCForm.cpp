@@ -21,6 +21,30 @@ QStringList OutBitItems() {
   return items;
 }
 
+// The oscillator's label also toggles it; it reads as the oscillator it shows.
+QPushButton* NewOscillatorLabel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where) {
+  QPushButton* b = NewButton(Parent, Name, Caption);
+  b->setAccessibleDescription(Name);
+  b->setFlat(true);
+  b->setStyleSheet(QStringLiteral(
+      "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
+  Where.Put(b);
+  return b;
+}
+
+// The conversion read, large, white on the highlight colour.
+QLabel* NewReading(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
+  QLabel* l = NewBlockValue(Parent, Name, Text, Place());
+  QFont big = l->font();
+  big.setPixelSize(24);
+  l->setFont(big);
+  l->setAutoFillBackground(true);
+  l->setBackgroundRole(QPalette::Highlight);
+  l->setForegroundRole(QPalette::HighlightedText);
+  Where.Put(l);
+  return l;
+}
+
 }  // namespace
 
 TADCForm::TADCForm(QWidget* Parent) : QWidget(Parent) {
@@ -38,28 +62,6 @@ void TADCForm::BuildControls() {
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(3, 3, 681, 377);
 
-  // The oscillator's label also toggles it; it reads as the oscillator it shows.
-  const auto oscillatorLabel = [](QWidget* P, const QString& Name, const QString& Caption, const Place& Where) {
-    QPushButton* b = NewButton(P, Name, Caption);
-    b->setAccessibleDescription(Name);
-    b->setFlat(true);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
-    Where.Put(b);
-    return b;
-  };
-  const auto reading = [](QWidget* P, const QString& Name, const QString& Text, const Place& Where) {
-    QLabel* l = NewBlockValue(P, Name, Text, Place());
-    QFont big = l->font();
-    big.setPixelSize(24);
-    l->setFont(big);
-    l->setAutoFillBackground(true);
-    l->setBackgroundRole(QPalette::Highlight);
-    l->setForegroundRole(QPalette::HighlightedText);
-    Where.Put(l);
-    return l;
-  };
-
   // Rectangles on the diagram; a zero width fits the caption.
   MakeControls(Panel1, {
       {Label7, "Label7", "LDO", {48, 24, 0, 0}, NewBlockLabel},
@@ -74,7 +76,7 @@ void TADCForm::BuildControls() {
       {TXADGNS, "TXADGNS", "", {318, 182, 80, 17}, NewBlockValue},
       {TXOSR, "TXOSR", "", {472, 122, 129, 17}, NewBlockValue},
       {TXFRb, "TXFRb", "", {328, 208, 73, 17}, NewBlockValue},
-      {Label8, "Label8", "1.2V", {364, 61, 49, 13}, oscillatorLabel},
+      {Label8, "Label8", "1.2V", {364, 61, 49, 13}, NewOscillatorLabel},
 
       {TXLDO, "TXLDO", "", {48, 42, 48, 21}, BlockList(CodeItems(2))},
       {TXINX, "TXINX", "", {112, 104, 48, 21}, BlockList(CodeItems(2))},
@@ -114,7 +116,7 @@ void TADCForm::BuildControls() {
       {BRDADC, "BRDADC", "STOP", {512, 144, 75, 25}},
       {BADCRead, "BADCRead", "ADCRead", {432, 304, 75, 25}},
       {BTempRead, "BTempRead", "TempRead", {432, 328, 75, 25}},
-      {TXADC, "TXADC", "", {520, 176, 161, 33}, reading},
+      {TXADC, "TXADC", "", {520, 176, 161, 33}, NewReading},
       {Label2, "Label2", "ADC outp bits", {512, 216, 0, 0}},
       {Label3, "Label3", "ADC out mode", {512, 256, 0, 0}},
   });

@@ -140,11 +140,11 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
   SByteRegModel = new RegGridModel(Logic, RegGridKind::Byte, this);
   SWordRegModel = new RegGridModel(Logic, RegGridKind::Word, this);
   SREGModel = new RegGridModel(Logic, RegGridKind::Bit, this);
-  Main->addWidget(new QLabel(QStringLiteral("Byte "), this));
+  NewLabel(this, QString(), QStringLiteral("Byte "), Main);
   SByteReg = MakeGrid("SByteReg", SByteRegModel, HelpBytePopUp);
   SByteReg->setFixedHeight(RowHeight * 8 + 2);
   Main->addWidget(SByteReg);
-  Main->addWidget(new QLabel(QStringLiteral("Word"), this));
+  NewLabel(this, QString(), QStringLiteral("Word"), Main);
   SWordReg = MakeGrid("SWordReg", SWordRegModel, HelpWordPopUp);
   SWordReg->setFixedHeight(RowHeight * 4 + 2);
   Main->addWidget(SWordReg);

@@ -182,8 +182,7 @@ void TMainPanel::CreateStatusBar() {
   bar->setObjectName("StatusBar1");
   setStatusBar(bar);
   for (int i = 0; i < 3; ++i) {
-    StatusPanels[i] = new QLabel(bar);
-    StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusPanels[i] = NewLabel(bar, QString("StatusPanel%1").arg(i), QString());
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     MarkValueLabel(StatusPanels[i], QString("Status panel %1").arg(i));
     bar->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
