@@ -56,6 +56,18 @@ void TStatTable::Set(int Stat, int Point, int Step, double Value) {
 
 // ---- the window ----------------------------------------------------------------------------
 
+namespace {
+
+// The window's edits are 80 pixels wide at most.
+QLineEdit* NewFieldEdit(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
+  QLineEdit* e = NewEdit(Parent, Name, Text);
+  e->setMaximumWidth(80);
+  Where.Put(e);
+  return e;
+}
+
+}  // namespace
+
 TTMP::TTMP(QWidget* Parent) : QWidget(Parent) {
   setObjectName("TMP");
   setWindowTitle(QStringLiteral("Temperature Test"));
@@ -79,30 +91,24 @@ void TTMP::BuildControls() {
   auto* chamber = new QHBoxLayout;
   auto* sweeps = new QHBoxLayout;
 
-  const auto edit = [](QWidget* P, const QString& Name, const QString& Text, const Place& Where) {
-    QLineEdit* e = NewEdit(P, Name, Text);
-    e->setMaximumWidth(80);
-    Where.Put(e);
-    return e;
-  };
   MakeControls(this, {
-      {ETempCount, "ETempCount", "5", {pointFields, 0, 1}, edit},
+      {ETempCount, "ETempCount", "5", {pointFields, 0, 1}, NewFieldEdit},
       {TMPCNTSET, "TMPCNTSET", "SET", {pointFields, 0, 2}},
-      {ETMPBG, "ETMPBG", "-40.0", {pointFields, 1, 1}, edit},
-      {ETMPScale, "ETMPScale", "10.0", {pointFields, 2, 1}, edit},
+      {ETMPBG, "ETMPBG", "-40.0", {pointFields, 1, 1}, NewFieldEdit},
+      {ETMPScale, "ETMPScale", "10.0", {pointFields, 2, 1}, NewFieldEdit},
       {TMPGrid, "TMPGrid", "Temperature points", {pointColumn, 1}, StepGridOf(5, 2, 1, 1, 64)},
       {"輸入測試溫度數量", ETempCount, {pointFields, 0, 0}},
       {"輸入開始溫度", ETMPBG, {pointFields, 1, 0}},
       {"攝氏度", {pointFields, 1, 2}},
       {"輸入溫度隔數", ETMPScale, {pointFields, 2, 0}},
 
-      {EModenum, "EModenum", "1000", {stepFields, 0, 1}, edit},
+      {EModenum, "EModenum", "1000", {stepFields, 0, 1}, NewFieldEdit},
       {RegChg, "RegChg", "Register steps", {stepColumn, 1}, StepGridOf(5, 5, 0, 1, 50)},
       {"輸入最大測試模式數量", EModenum, {stepFields, 0, 0}},
 
       {TMPData, "TMPData", "Results", {resultColumn, 1}, StepGridOf(5, 2, 1, 1, 64)},
-      {Edit2, "Edit2", "20", {runFields, 0, 1}, edit},
-      {PDlyT, "PDlyT", "2000", {runFields, 1, 1}, edit},
+      {Edit2, "Edit2", "20", {runFields, 0, 1}, NewFieldEdit},
+      {PDlyT, "PDlyT", "2000", {runFields, 1, 1}, NewFieldEdit},
       {CADCBRY, "CADCBRY", "Measure", {runFields, 2, 0, 2}, ListOf({"ADC & Brymen", "ADC", "Brymen"})},
       {CHFULL, "CHFULL", "儲存完整檔案", {runFields, 3, 0, 3}},
       {FkNOINT, "FkNOINT", "不關閉Fluke", {runFields, 4, 0, 3}},
