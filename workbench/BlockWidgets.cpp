@@ -58,6 +58,13 @@ void TDiagramPanel::paintEvent(QPaintEvent* Event) {
   painter.drawPixmap(0, 0, drawn_);
 }
 
+TDiagramPanel* NewDiagramPanel(QWidget* Form, const QString& Diagram, QSize DiagramSize, const Place& Where) {
+  auto* panel = new TDiagramPanel(Diagram, DiagramSize, Form);
+  panel->setObjectName("Panel1");
+  Where.Put(panel);
+  return panel;
+}
+
 QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border) {
   const QPalette pal = QApplication::palette();
   QColor back, text;

@@ -43,6 +43,9 @@ class TDiagramPanel : public QFrame {
   QPixmap drawn_;
 };
 
+// A block window's diagram panel "Panel1", drawn from forms/<Diagram>.svg, at Where.
+TDiagramPanel* NewDiagramPanel(QWidget* Form, const QString& Diagram, QSize DiagramSize, const Place& Where);
+
 // The style sheet colours of a look: on = caption colour with window text, off = window
 // colour or button face with black text.
 QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border);

@@ -58,9 +58,7 @@ TADCForm::TADCForm(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TADCForm::BuildControls() {
-  Panel1 = new TDiagramPanel(QStringLiteral("adc"), diagramSize, this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(3, 3, 681, 377);
+  Panel1 = NewDiagramPanel(this, QStringLiteral("adc"), diagramSize, {3, 3, 681, 377});
 
   // Rectangles on the diagram; a zero width fits the caption.
   MakeControls(Panel1, {

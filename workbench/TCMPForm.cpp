@@ -41,9 +41,7 @@ TCMPForm::TCMPForm(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TCMPForm::BuildControls() {
-  Panel1 = new TDiagramPanel(QStringLiteral("cmp"), QSize(614, 557), this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(3, 3, 628, 573);
+  Panel1 = NewDiagramPanel(this, QStringLiteral("cmp"), QSize(614, 557), {3, 3, 628, 573});
   QWidget* p = Panel1;
 
   const auto code = [](int Bits) {

@@ -35,9 +35,7 @@ TOPForm::TOPForm(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TOPForm::BuildControls() {
-  Panel1 = new TDiagramPanel(QStringLiteral("op"), QSize(399, 369), this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(3, 3, 445, 373);
+  Panel1 = NewDiagramPanel(this, QStringLiteral("op"), QSize(399, 369), {3, 3, 445, 373});
   QWidget* p = Panel1;
 
   for (int i = 0; i < 4; ++i)
