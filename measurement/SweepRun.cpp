@@ -16,9 +16,9 @@
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "workbench/StepTables.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
-#include "workbench/LongOperation.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TMainPanel.h"
 

@@ -22,9 +22,9 @@
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
+#include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
-#include "workbench/LongOperation.h"
 #include "workbench/TMainPanel.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "measurement/EnobGridModel.h"
 #include "measurement/TAnxADC.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 

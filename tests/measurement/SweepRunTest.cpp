@@ -32,10 +32,10 @@
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
 #include "platform/ComPort.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
 #include "tests/common/TestSupport.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 

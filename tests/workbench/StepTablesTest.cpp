@@ -18,10 +18,10 @@
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
+#include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "tests/workbench/ProgramFixture.h"
-#include "workbench/LongOperation.h"
 #include "workbench/StepTables.h"
 
 namespace {
