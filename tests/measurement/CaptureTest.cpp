@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/LongOperation.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
 

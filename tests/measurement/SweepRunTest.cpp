@@ -35,6 +35,7 @@
 #include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 
 namespace {

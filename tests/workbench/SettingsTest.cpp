@@ -21,6 +21,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/Settings.h"
 #include "workbench/TADCForm.h"

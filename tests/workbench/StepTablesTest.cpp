@@ -21,6 +21,7 @@
 #include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/StepTables.h"
 
