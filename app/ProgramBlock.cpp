@@ -100,11 +100,11 @@ void CreateForms(const QString& AppDir) {
   Create(Option, ::AppDir);
   Create(Lu_RAM);
   Create(Lu_Reg2);
-  Create(ADCForm);
+  Create(ADCForm, Lu_UP->Link());
   Create(OPForm);
   Create(CMPForm);
   Create(LuPopSelHex);
-  Create(AnxADC);
+  Create(AnxADC, Lu_UP->Link());
   Create(WeightCAL);
   Create(FLUKE);
   Create(FPower);

@@ -8,55 +8,11 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "links/Board.h"
+#include "links/BoardLink.h"
 #include "measurement/CaptureData.h"
-
-// What the capture does with the board: the command layer's operations and the raw
-// transfers on the board's USB record.
-class CaptureLink {
- public:
-  virtual ~CaptureLink() = default;
-  virtual bool BridgeOpen() = 0;
-  virtual bool BridgeClose() = 0;
-  virtual bool BridgeStartStream(uint8_t Mode) = 0;
-  virtual uint8_t BridgeReadStream() = 0;
-  virtual uint8_t BridgeWaitReady() = 0;
-  virtual uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) = 0;
-  virtual bool ReadBlock(uint16_t Addr, uint16_t Count) = 0;
-  virtual bool WriteBlock(uint16_t Addr, uint16_t Count) = 0;
-  virtual void WriteField(TRegField& Field, uint8_t Value) = 0;
-  virtual bool UsbWrite(uint8_t Len) = 0;
-  virtual bool UsbRead(uint8_t Len) = 0;
-  virtual void WaitMs(double Ms) = 0;
-  // False once a transfer has failed: the link layer then closed the board's device, and
-  // nothing sent after it reaches the board.
-  virtual bool LinkUp() = 0;
-};
-
-// The real one: the command layer Lu_UP and the board's USB record.
-class BoardCaptureLink final : public CaptureLink {
- public:
-  explicit BoardCaptureLink(Devc& Dev) : dev_(Dev) {}
-  bool BridgeOpen() override;
-  bool BridgeClose() override;
-  bool BridgeStartStream(uint8_t Mode) override;
-  uint8_t BridgeReadStream() override;
-  uint8_t BridgeWaitReady() override;
-  uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) override;
-  bool ReadBlock(uint16_t Addr, uint16_t Count) override;
-  bool WriteBlock(uint16_t Addr, uint16_t Count) override;
-  void WriteField(TRegField& Field, uint8_t Value) override;
-  bool UsbWrite(uint8_t Len) override;
-  bool UsbRead(uint8_t Len) override;
-  void WaitMs(double Ms) override;
-  bool LinkUp() override;
-
- private:
-  Devc& dev_;
-};
 
 // The ENOB window's capture fields, in their declared order.
 struct CaptureFields {
@@ -134,7 +90,7 @@ class PolledCapture : public QObject {
   void StartClock();
   // One poll of the board; false when one of its transfers failed.
   virtual bool Poll() = 0;
-  virtual CaptureLink& Link() = 0;
+  virtual BoardLink& Link() = 0;
   // After a poll: a stop asked for by anyone (FIdle) or the target reached ends it.
   void EndIfDone();
   virtual void End(bool LinkFailed) = 0;
@@ -162,14 +118,12 @@ class SampleCapture final : public PolledCapture {
  public:
   static constexpr int BridgeDiscard = 13;
   static constexpr int SpecialDiscard = 6;
-  static constexpr int MaxStreamSamples = 21;  // 3-byte slots after the count in 64 bytes
 
-  SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent = nullptr);
+  // Link: the board the capture polls (not owned).
+  SampleCapture(CaptureFields& Fields, CaptureSink& Sink, BoardLink& Link, QObject* Parent = nullptr);
   ~SampleCapture() override;
 
-  // The link in force (not owned); nullptr goes back to the board's.
-  void SetLink(CaptureLink* Link);
-  CaptureLink& Link() override { return *link_; }
+  BoardLink& Link() override { return link_; }
 
   // Prepares and starts a capture; false when one runs already.
   bool Start(const CaptureParams& Params);
@@ -182,7 +136,6 @@ class SampleCapture final : public PolledCapture {
   void End(bool LinkFailed) override;
   void SetF0Bit(bool On);
 
-  std::unique_ptr<CaptureLink> boardLink_;
-  CaptureLink* link_ = nullptr;
+  BoardLink& link_;
   int32_t runNumber_ = 0;
 };

@@ -70,9 +70,9 @@ QComboBox* Choice(QWidget* Parent, const char* Name, QLabel* Label, const QStrin
 
 }  // namespace
 
-TAnxADC::TAnxADC(QWidget* Parent)
+TAnxADC::TAnxADC(BoardLink& Link, QWidget* Parent)
     : QWidget(Parent), grid_(std::make_unique<EnobGridModel>()),
-      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this))),
+      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this), Link)),
       twoCh_(std::make_unique<TwoChannelCapture>(*this, static_cast<TwoChannelFields&>(*this),
                                                  static_cast<CaptureSink&>(*this), *capture_)) {
   setObjectName("AnxADC");
@@ -438,7 +438,7 @@ void TAnxADC::ClrTMP() {
 
 bool TAnxADC::TMPTRIGER(int32_t BoardNo) {
   (void)BoardNo;  // one board
-  CaptureLink& L = capture_->Link();
+  BoardLink& L = capture_->Link();
   // Without the byte read the write-back would set other bits from a stale buffer.
   if (!L.ReadBlock(0xF0, 1)) return false;
   LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] | 0x04);
@@ -469,7 +469,7 @@ void TAnxADC::WaitTRIGER(int32_t Seconds) {
 }
 
 double TAnxADC::GetGain() {
-  CaptureLink& L = capture_->Link();
+  BoardLink& L = capture_->Link();
   if (Board.Interface != LinkBridge) {
     const uint8_t G = L.ReadBlock(0x3C, 1) ? LinkBuffer[0] : 2;
     const uint8_t H = L.ReadBlock(0x3D, 1) ? LinkBuffer[0] : 0;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "links/BoardLink.h"
 #include "measurement/SampleCapture.h"
 #include "measurement/TwoChannelCapture.h"
 
@@ -24,7 +25,8 @@ class LongOperation;
 class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, private CaptureSink {
   Q_OBJECT
  public:
-  explicit TAnxADC(QWidget* Parent = nullptr);
+  // Link: the board the captures and the gain reads go through (not owned).
+  explicit TAnxADC(BoardLink& Link, QWidget* Parent = nullptr);
   ~TAnxADC() override;
 
   // One capture on the board's device, waited for; True when it completed.

@@ -78,7 +78,7 @@ class TwoChannelCapture final : public PolledCapture {
   bool Poll() override;
   void Accept(const ChannelPair& P);
   void End(bool LinkFailed) override;
-  CaptureLink& Link() override { return single_.Link(); }
+  BoardLink& Link() override { return single_.Link(); }
 
   TwoChannelFields& s_;
   SampleCapture& single_;

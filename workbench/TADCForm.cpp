@@ -22,7 +22,7 @@ QStringList OutBitItems() {
 
 }  // namespace
 
-TADCForm::TADCForm(QWidget* Parent) : QWidget(Parent) {
+TADCForm::TADCForm(BoardLink& Link, QWidget* Parent) : QWidget(Parent), link_(Link) {
   setObjectName("ADCForm");
   setWindowTitle(QStringLiteral("ADC"));
   setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
@@ -314,14 +314,14 @@ void TADCForm::TXADCOMDChange() {
   DataUpdate();
 }
 
-void TADCForm::BRDADCClick() { BRDADC->setText(AdcToggleContinuous(CommandLayerBridge())); }
+void TADCForm::BRDADCClick() { BRDADC->setText(AdcToggleContinuous(link_)); }
 
 void TADCForm::BADCReadClick() {
-  if (AdcReadOnce(CommandLayerBridge())) DataUpdate();
+  if (AdcReadOnce(link_)) DataUpdate();
 }
 
 void TADCForm::BTempReadClick() {
-  if (AdcReadTemperature(CommandLayerBridge())) DataUpdate();
+  if (AdcReadTemperature(link_)) DataUpdate();
 }
 
 void TADCForm::FormClose() {

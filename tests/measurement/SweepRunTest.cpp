@@ -83,7 +83,7 @@ class SweepRunTest : public SimTest {
       status[Panel] = Text;
       if (OnStatus) OnStatus(Panel, Text);
     };
-    Anx = std::make_unique<TAnxADC>();
+    Anx = std::make_unique<TAnxADC>(Up->Link());
     AnxADC = Anx.get();
     AnxADC->NPointIndex->setCurrentIndex(3);  // 256 samples
     AnxADC->NPointIndexChange();
