@@ -145,11 +145,7 @@ void TESTINI(TTMP& W) {
   }
   const int n = W.Modenum();
   for (int r = 1; r <= n; ++r) {
-    const QString Text = Cell(W.RegChg, 1, r);
-    const bool AnyHex = std::any_of(Text.begin(), Text.end(), [](QChar C) {
-      return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
-    });
-    if (!AnyHex) break;
+    if (!HoldsHexDigit(Cell(W.RegChg, 1, r))) break;
     W.StepCount = r;
   }
   // Results of an earlier run are not this run's: a step that measures nothing reads 0.

@@ -31,14 +31,6 @@ namespace {
 
 QString TableFile(const char* Name) { return AppDir + QString::fromLatin1(Name); }
 
-bool IsHexDigit(char C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
-
-bool HoldsHexDigit(const QString& Text) {
-  for (QChar c : Text)
-    if (c.unicode() < 0x80 && IsHexDigit(static_cast<char>(c.unicode()))) return true;
-  return false;
-}
-
 // Right-aligned in Width: blanks on the left. A longer text would be read back as
 // another one: the table is not saved.
 QByteArray Field(const QString& Text, int Width, const char* File, int Col, int Row) {
@@ -138,7 +130,7 @@ void LoadReferenceVoltages(const QString& FileName) {
     const QByteArray line = f.ReadLine().left(ColumnFieldWidth);
     QByteArray kept;
     for (char c : line)
-      if (c == '.' || IsHexDigit(c)) kept.append(c);
+      if (c == '.' || IsHexDigit(QChar::fromLatin1(c))) kept.append(c);
     bool ok = false;
     const double v = kept.toDouble(&ok);
     if (ok && std::isfinite(v)) last = v;
@@ -243,7 +235,7 @@ class RegDownloadJob final : public QObject {
 QString HexDigitsOf(const QByteArray& Bytes) {
   QString digits;
   for (char c : Bytes)
-    if (IsHexDigit(c)) digits.append(QChar::fromLatin1(c));
+    if (IsHexDigit(QChar::fromLatin1(c))) digits.append(QChar::fromLatin1(c));
   return digits;
 }
 
