@@ -270,6 +270,15 @@ void TAnxADC::ClearPanels() {
   for (QLabel* P : {TXVRMS, TXENOB, TXOffset, TXVPP, TXNrms, TXNFREE}) P->clear();
 }
 
+void TAnxADC::ShowFigures(const NoiseFigures& F) {
+  TXVRMS->setText(FixedText(F.Vrms));
+  TXOffset->setText(FixedText(F.Mean));
+  TXENOB->setText(FixedText(F.Enob));
+  TXNrms->setText(FixedText(F.RmsNv));
+  TXNFREE->setText(FixedText(F.NoiseFree));
+  TXVPP->setText(FixedText(F.VppNv));
+}
+
 void TAnxADC::WaitForCapture() {
   if (!capture_->Running()) return;
   QEventLoop Loop;
@@ -351,12 +360,7 @@ void TAnxADC::FinishMeasurement(bool Ok) {
     // The peak-to-peak figure takes the gain anew.
     const double Fs = FullScale(P.Bits, GetGain(), P.Temperature);
     F.VppNv = Fs != 0 ? Vref * 1e9 * Vppc / Fs : 0;
-    TXVRMS->setText(FixedText(F.Vrms));
-    TXOffset->setText(FixedText(F.Mean));
-    TXENOB->setText(FixedText(F.Enob));
-    TXNrms->setText(FixedText(F.RmsNv));
-    TXNFREE->setText(FixedText(F.NoiseFree));
-    TXVPP->setText(FixedText(F.VppNv));
+    ShowFigures(F);
     StoreResults(Board, F, P.Temperature);
   } else {
     // A stopped, failed or empty capture has no figures: none are shown or kept.
@@ -414,12 +418,7 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
     const TwoChannelFigures F = TwoChannelFiguresOf(AdcChanAdc.data(), AdcChanTemp.data(),
                                                     static_cast<size_t>(std::min(FCount, MaxSamples)), P.Bits,
                                                     P.Divisor, Vref, GainRms, GainVpp);
-    TXVRMS->setText(FixedText(F.Adc.Vrms));
-    TXOffset->setText(FixedText(F.Adc.Mean));
-    TXENOB->setText(FixedText(F.Adc.Enob));
-    TXNrms->setText(FixedText(F.Adc.RmsNv));
-    TXNFREE->setText(FixedText(F.Adc.NoiseFree));
-    TXVPP->setText(FixedText(F.Adc.VppNv));
+    ShowFigures(F.Adc);
     StoreTwoChannelResults(Board, F);
   } else {
     // A stopped, failed or empty capture has no figures: none are shown or kept.
@@ -517,12 +516,7 @@ void TAnxADC::ReCalADC() {
   FLastCount = R.LastCount;
   FSum = R.Figures.Mean;
   FSumSq = R.Figures.Vrms;
-  TXOffset->setText(FixedText(R.Figures.Mean));
-  TXVRMS->setText(FixedText(R.Figures.Vrms));
-  TXENOB->setText(FixedText(R.Figures.Enob));
-  TXNrms->setText(FixedText(R.Figures.RmsNv));
-  TXNFREE->setText(FixedText(R.Figures.NoiseFree));
-  TXVPP->setText(FixedText(R.Figures.VppNv));
+  ShowFigures(R.Figures);
   StoreResults(Board, R.Figures, false);
 }
 

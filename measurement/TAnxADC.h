@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "links/BoardLink.h"
+#include "measurement/NoiseStats.h"
 #include "measurement/SampleCapture.h"
 #include "measurement/TwoChannelCapture.h"
 
@@ -107,6 +108,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void SetCaptureInputsEnabled(bool On);
   void SetMenusEnabled(bool On);
   void ClearPanels();
+  // The six result panels.
+  void ShowFigures(const NoiseFigures& F);
   void WaitForCapture();
   // What every capture's end shows: the grid, and the chart when it is the view in front.
   void ShowCaptureEnd();
