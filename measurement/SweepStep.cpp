@@ -137,17 +137,7 @@ QString SweepFilePath(const QString& Name) {
 void TESTINI(TTMP& W) {
   W.Running = true;
   W.TempIndex = 1;
-  W.RegCount = 0;
-  W.StepCount = 0;
-  for (int k = 1; k <= RegStepColumns; ++k) {
-    if (Cell(W.RegChg, k, 0).isEmpty()) break;
-    W.RegCount = k;
-  }
-  const int n = W.Modenum();
-  for (int r = 1; r <= n; ++r) {
-    if (!HoldsHexDigit(Cell(W.RegChg, 1, r))) break;
-    W.StepCount = r;
-  }
+  W.CountRegSteps(RegColumnRule::AddressWritten, W.Modenum());
   // Results of an earlier run are not this run's: a step that measures nothing reads 0.
   W.StatTable.Clear();
   W.PowerOutputOn = false;

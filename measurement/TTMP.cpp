@@ -17,6 +17,7 @@
 
 #include "links/Instruments.h"
 #include "links/LinkHooks.h"
+#include "links/LuText.h"
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/StepGrid.h"
@@ -277,6 +278,16 @@ int TTMP::Modenum() {
     else if (i == DelayColumn) RegChg->setColumnWidth(i, 40);
   }
   return n;
+}
+
+void TTMP::CountRegSteps(RegColumnRule Rule, int Rows) {
+  const auto counts = [Rule](const QString& Address) {
+    return Rule == RegColumnRule::AddressWritten ? !Address.isEmpty() : (HexStrToInt(Address) & 0xFFFF) != 0;
+  };
+  RegCount = 0;
+  for (int k = 1; k <= RegStepColumns && counts(Cell(RegChg, k, 0)); ++k) RegCount = k;
+  StepCount = 0;
+  for (int s = 1; s <= Rows && HoldsHexDigit(Cell(RegChg, 1, s)); ++s) StepCount = s;
 }
 
 void TTMP::EModenumKeyPress() {

@@ -27,6 +27,11 @@ inline constexpr int DelayColumn = 11;
 inline constexpr int AcmColumn = 12;
 inline constexpr int StepTableColumns = 13;
 
+// Which leading columns of the step table count as register columns: those whose address
+// cell is not empty (a run, a download), or those whose address is a non-zero hex number
+// ("Save Reg").
+enum class RegColumnRule { AddressWritten, AddressNonZero };
+
 // The sweep's results: statistic × point × step. About 35 MB when full, so the storage is
 // taken at the first write; until then every value reads 0.
 class TStatTable {
@@ -68,6 +73,9 @@ class TTMP : public QWidget {
   void LKENTERClick();
   // Puts the calibrator in standby; its reply line goes to status panel 2.
   void FlukeSTBYClick();
+  // RegCount: the register columns by Rule; StepCount: the leading rows up to Rows whose
+  // first register cell holds a hex digit.
+  void CountRegSteps(RegColumnRule Rule, int Rows);
   // Writes one chip register of a step; address and value are cut to 8 bits.
   void ChangeRegStep(int32_t Addr, int32_t Value);
   // While a run reads them, the points, the step table and the instrument lists take no

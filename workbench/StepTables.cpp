@@ -87,15 +87,6 @@ void DownloadStepList(QTableWidget* Grid, const char* Name, bool EveryLine) {
 
 // ---- register step table ------------------------------------------------------------------
 
-// Counts the leading register columns and steps the table holds after a download.
-void CountRegTable(int Rows) {
-  QTableWidget* g = TMP->RegChg;
-  TMP->RegCount = 0;
-  for (int k = 1; k <= RegStepColumns && !Cell(g, k, 0).isEmpty(); ++k) TMP->RegCount = k;
-  TMP->StepCount = 0;
-  for (int s = 1; s <= Rows && HoldsHexDigit(Cell(g, 1, s)); ++s) TMP->StepCount = s;
-}
-
 // The result grid takes the shape of the loaded table, every result cleared.
 void ReshapeResults() {
   QTableWidget* d = TMP->TMPData;
@@ -187,7 +178,7 @@ class RegDownloadJob final : public QObject {
 
   void Finish() {
     End();
-    CountRegTable(rows_);
+    TMP->CountRegSteps(RegColumnRule::AddressWritten, rows_);
     ReshapeResults();
     const QString delay = dir_ + QString::fromLatin1(DelayTableFile);
     if (!QFile::exists(delay)) return;
@@ -262,17 +253,7 @@ void DownloadPowerTable() { DownloadStepList(FPower ? FPower->PowerGd : nullptr,
 void SaveRegTables() {
   if (!TMP) return;
   QTableWidget* g = TMP->RegChg;
-  TMP->RegCount = 0;
-  TMP->StepCount = 0;
-  for (int k = 1; k <= RegStepColumns; ++k) {
-    if ((HexStrToInt(Cell(g, k, 0)) & 0xFFFF) == 0) break;
-    TMP->RegCount = k;
-  }
-  const int n = TMP->Modenum();
-  for (int s = 1; s <= n; ++s) {
-    if (!HoldsHexDigit(Cell(g, 1, s))) break;
-    TMP->StepCount = s;
-  }
+  TMP->CountRegSteps(RegColumnRule::AddressNonZero, TMP->Modenum());
 
   // All three texts first: a cell that does not fit stops the save before any file changes.
   TextWriter regs;
