@@ -38,14 +38,6 @@ void Destroy(T*& Form) {
   Form = nullptr;
 }
 
-// The RAM and register views and the measurement windows apply the chip model once they
-// offer the step.
-template <typename T>
-void ApplyChipModelOf(T* Form) {
-  if constexpr (requires(T& F) { F.ApplyChipModel(); })
-    if (Form) Form->ApplyChipModel();
-}
-
 void WireHooks() {
   LinkHooks& h = Hooks();
   h.StatusText = [](int Panel, const QString& Text) {
@@ -68,16 +60,15 @@ void WireHooks() {
     if (AnxADC) AnxADC->LiveChartRedraw();
   };
   h.ComFunIndex = [] { return AnxADC ? AnxADC->ComFunIndex() : -1; };
+  // The windows a chip description changes; the measurement windows take nothing from it.
   h.ApplyChipModel = [] {
     if (MainPanel) MainPanel->ApplyChipModel();
     if (Option) Option->ApplyChipModel();
-    ApplyChipModelOf(Lu_RAM);
-    ApplyChipModelOf(Lu_Reg2);
+    if (Lu_RAM) Lu_RAM->ApplyChipModel();
+    if (Lu_Reg2) Lu_Reg2->ApplyChipModel();
     if (ADCForm) ADCForm->ApplyChipModel();
     if (OPForm) OPForm->ApplyChipModel();
     if (CMPForm) CMPForm->ApplyChipModel();
-    ApplyChipModelOf(AnxADC);
-    ApplyChipModelOf(TMP);
   };
 }
 

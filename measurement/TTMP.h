@@ -82,8 +82,8 @@ class TTMP : public QWidget {
   // edits, "SET", Enter in EModenum or a step-table download.
   void LockRunTables(bool Locked);
 
-  // The chamber's run and stop, the two sweeps and the step result files: the run is
-  // built elsewhere; until then these do nothing.
+  // The chamber's "RUN" and "Stop", "T-Begin" and "T-Test" (the sweep run), "SaveData"
+  // (the step result files).
   void Button1Click();
   void Button2Click();
   void TBgClick();
