@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <exception>
@@ -394,10 +392,7 @@ void TMainPanel::ApplyChipModel() {
 
 void TMainPanel::USBClient() {
   if (Option) Option->ChennalComChange();
-  QStringList chips;
-  if (Option)
-    for (int i = 0; i < Option->CbSeluP->count(); ++i) chips << Option->CbSeluP->itemText(i);
-  const QString entry = ChipEntry(chips, Board.ChipIndex);
+  const QString entry = ChipEntry(Option ? Option->ChipEntries() : QStringList(), Board.ChipIndex);
   auto caption = [&entry](QWidget* W, const QString& Prefix) {
     if (W) W->setWindowTitle(Prefix + entry);
   };
@@ -427,14 +422,7 @@ void TMainPanel::SetStepTableCommandsEnabled(bool On) {
 void TMainPanel::SMenu_OptionClick() {
   if (!Option) return;
   Option->move(pos() + QPoint(40, 40));
-  {
-    // The window always shows the bridge, whatever link kind is in force.
-    const QSignalBlocker b1(Option->SelLPT);
-    const QSignalBlocker b2(Option->CbSeluP);
-    Option->SelLPT->setCurrentIndex(5);
-    const int chip = Board.ChipIndex;
-    Option->CbSeluP->setCurrentIndex(chip < Option->CbSeluP->count() ? chip : -1);
-  }
+  Option->ShowBridgeAndChip(Board.ChipIndex);
   Option->exec();
 }
 
