@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <exception>
+#include <initializer_list>
 
 #include "links/Board.h"
 #include "links/LinkHooks.h"
@@ -72,6 +73,23 @@ void WireHooks() {
   };
 }
 
+// What the windows tell each other, now that all of them exist.
+void WireWindows() {
+  // The captures' state: the gauge, and the ADC window's continuous reading, which a
+  // capture ends.
+  for (PolledCapture* C : std::initializer_list<PolledCapture*>{&AnxADC->Capture(), &AnxADC->TwoChannel()}) {
+    QObject::connect(C, &PolledCapture::Started, MainPanel, [] {
+      MainPanel->ShowProgress(0);
+      ADCForm->ContinuousReadingEnded();
+    });
+    QObject::connect(C, &PolledCapture::Progress, MainPanel, &TMainPanel::ShowProgress);
+    QObject::connect(C, &PolledCapture::Finished, MainPanel, &TMainPanel::HideProgress);
+  }
+  QObject::connect(AnxADC, &TAnxADC::ButtonCaptureRunning, MainPanel, &TMainPanel::LockMenusForCapture);
+  QObject::connect(AnxADC, &TAnxADC::AdcRegistersRead, ADCForm, &TADCForm::DataUpdate);
+  QObject::connect(AnxADC, &TAnxADC::ScaleChosen, WeightCAL, &TWeightCAL::ShowScale);
+}
+
 }  // namespace
 
 void CreateForms(const QString& AppDir) {
@@ -100,6 +118,7 @@ void CreateForms(const QString& AppDir) {
   Create(FLUKE);
   Create(FPower);
   Create(TMP);
+  WireWindows();
 
   MainPanel->RegisterChild(Lu_RAM, 1);
   MainPanel->RegisterChild(Lu_Reg2, 2);

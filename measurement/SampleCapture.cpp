@@ -26,11 +26,19 @@ void PolledCapture::Begin(const CaptureParams& Params) {
   f_.FCount = 0;
   f_.FSum = 0;
   f_.FSumSq = 0;
+  AdcReading = false;
 }
 
 void PolledCapture::StartClock() {
   startMs_ = TheClock().NowMs();
   f_.FElapsed = 0;
+  sink_.ShowPoll(-1);
+  emit Started();
+}
+
+void PolledCapture::ShowPoll(int Shown) {
+  sink_.ShowPoll(Shown);
+  emit Progress(static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
 }
 
 void PolledCapture::RequestStop() {
@@ -92,14 +100,11 @@ bool SampleCapture::Start(const CaptureParams& Params) {
   Begin(Params);
   if (params_.Interface != LinkBridge) params_.Temperature = false;
 
-  sink_.StopAdcReading();
   const int32_t Clear = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
   sink_.ClearSampleCells(Clear);
   std::fill(AdcRaw.begin(), AdcRaw.begin() + Clear, 0.0);
   if (params_.Interface == LinkSpecial) SetF0Bit(true);
   StartClock();
-  sink_.ShowPoll(-1, 0);
-  sink_.ShowGauge(true);
   f_.FTarget = std::min<int32_t>(params_.Points < 1 ? 256 : params_.Points, MaxSamples);
   runNumber_ = 0;
 
@@ -166,7 +171,7 @@ void SampleCapture::PollBridge() {
     if (runNumber_ >= BridgeDiscard) Accept(Raw[K]);
     ++runNumber_;
   }
-  sink_.ShowPoll(N, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+  ShowPoll(N);
 }
 
 bool SampleCapture::PollSpecial() {
@@ -197,7 +202,7 @@ bool SampleCapture::PollSpecial() {
       if (runNumber_ >= SpecialDiscard) Accept(DecodeRaw24(B[2], B[1], B[0]));
       ++runNumber_;
     }
-    sink_.ShowPoll(N, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+    ShowPoll(N);
   }
   sink_.RedrawLiveChart();
   return true;
@@ -215,7 +220,6 @@ void SampleCapture::End(bool LinkFailed) {
   if (params_.Interface == LinkBridge) EndBridge(LinkFailed);
   f_.FElapsed = ElapsedMs();
   if (params_.Interface == LinkSpecial && !LinkFailed) SetF0Bit(false);
-  sink_.ShowGauge(false);
   const bool Ok = Completed(LinkFailed);
   if (Ok) {
     f_.FSumSq = std::sqrt(f_.FSumSq / f_.FCount);

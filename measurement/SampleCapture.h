@@ -31,16 +31,15 @@ struct CaptureFields {
   std::vector<int32_t> FScaled = std::vector<int32_t>(MaxSamples);
 };
 
-// Where the capture shows what it does.
+// Where the ENOB window shows what the capture takes.
 class CaptureSink {
  public:
   virtual ~CaptureSink() = default;
-  virtual void StopAdcReading() = 0;               // the ADC window's continuous reading off
   virtual void ClearSampleCells(int32_t Count) = 0;
   virtual void SetSampleCell(int32_t I, int32_t S) = 0;
-  virtual void ShowPoll(int Shown, int Percent) = 0;  // status panel 2 and the gauge
-  virtual void ShowGauge(bool Visible) = 0;
-  virtual void RedrawLiveChart() = 0;               // after each Special poll
+  // After a poll that brought Shown samples (-1: the start): status panel 2, the grid.
+  virtual void ShowPoll(int Shown) = 0;
+  virtual void RedrawLiveChart() = 0;  // after each Special poll
 };
 
 // What a capture reads once at its start; the controls can change meanwhile.
@@ -56,7 +55,8 @@ struct CaptureParams {
 };
 
 // What every capture shares: "running" kept apart from "stop requested", the poll timer,
-// and the end that leaves the window idle and says how it went.
+// and the end that leaves the window idle. It announces its state (Started, Progress,
+// Finished); the program block shows it in the main window's gauge and the ADC window.
 class PolledCapture : public QObject {
   Q_OBJECT
  public:
@@ -77,17 +77,24 @@ class PolledCapture : public QObject {
   void Step();
 
  signals:
+  // The capture has begun (the ADC window's continuous reading is off); 0 % taken.
+  void Started();
+  // Percent of the wanted samples taken so far.
+  void Progress(int Percent);
   // Ok: the wanted samples are in, without a stop or a link failure.
   void Finished(bool Ok);
 
  protected:
   PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent);
 
-  // Marks the capture running with these parameters (divisor at least 1) and clears
-  // the count and sums.
+  // Marks the capture running with these parameters (divisor at least 1), clears the
+  // count and sums, and ends the ADC window's continuous reading: its conversions would
+  // come between the polls.
   void Begin(const CaptureParams& Params);
-  // The capture's time starts now.
+  // The capture's time starts now, and it says so (Started).
   void StartClock();
+  // After a poll that brought Shown samples: the window, and the progress.
+  void ShowPoll(int Shown);
   // One poll of the board; false when one of its transfers failed.
   virtual bool Poll() = 0;
   virtual BoardLink& Link() = 0;

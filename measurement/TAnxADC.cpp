@@ -7,9 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -23,15 +21,12 @@
 #include "measurement/EnobCsv.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/NoiseStats.h"
-#include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/Clock.h"
 #include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
-#include "workbench/TADCForm.h"
-#include "workbench/TMainPanel.h"
 
 TAnxADC* AnxADC = nullptr;
 
@@ -82,9 +77,7 @@ TAnxADC::TAnxADC(BoardLink& Link, QWidget* Parent)
   BuildControls();
   connect(capture_.get(), &SampleCapture::Finished, this, &TAnxADC::FinishMeasurement);
   connect(twoCh_.get(), &TwoChannelCapture::Finished, this, &TAnxADC::FinishTwoChannel);
-  twoCh_->RefreshAdcWindow = [] {
-    if (ADCForm) ADCForm->DataUpdate();
-  };
+  connect(twoCh_.get(), &TwoChannelCapture::RegistersRead, this, &TAnxADC::AdcRegistersRead);
   twoCh_->CheckPhoto = [] {
     if (Option)
       Option->CheckPhoto();
@@ -257,10 +250,7 @@ void TAnxADC::SetCaptureInputsEnabled(bool On) {
 }
 
 void TAnxADC::SetMenusEnabled(bool On) {
-  if (MainPanel) {
-    for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"})
-      if (auto* A = MainPanel->findChild<QAction*>(Name)) A->setEnabled(On);
-  }
+  emit ButtonCaptureRunning(!On);
   SaveData->setEnabled(On);
   ShowChart->setEnabled(On);
   menusOff_ = !On;
@@ -479,7 +469,7 @@ double TAnxADC::GetGain() {
   L.ReadBlock(1, 1);
   SetImageByte(1, BridgeValue[0]);
   SetImageByte(2, BridgeValue[1]);
-  if (ADCForm) ADCForm->DataUpdate();
+  emit AdcRegistersRead();
   AdcPGA.Read();
   AdcADGN.Read();
   AdcFRB.Read();
@@ -529,12 +519,7 @@ void TAnxADC::NPointIndexChange() {
 
 void TAnxADC::TXScaleChange() {
   const int Index = TXScale->currentIndex();
-  if (WeightCAL) {
-    if (auto* Other = WeightCAL->findChild<QComboBox*>("TXScale")) {
-      const QSignalBlocker Block(Other);
-      Other->setCurrentIndex(Index);
-    }
-  }
+  emit ScaleChosen(Index);
   ScaleForIndex(Index, FBits, ScaleDivisor);
 }
 
@@ -583,23 +568,13 @@ void TAnxADC::SAVECOM(const QString& FileName) {
 
 // ---- what the capture shows -------------------------------------------------------------
 
-void TAnxADC::StopAdcReading() {
-  AdcReading = false;
-  if (ADCForm && ADCForm->BRDADC) ADCForm->BRDADC->setText(QStringLiteral("STOP"));
-}
-
 void TAnxADC::ClearSampleCells(int32_t Count) { grid_->ClearRange(0, Count); }
 
 void TAnxADC::SetSampleCell(int32_t I, int32_t S) { grid_->SetInteger(I, S); }
 
-void TAnxADC::ShowPoll(int Shown, int Percent) {
+void TAnxADC::ShowPoll(int Shown) {
   if (Shown >= 0) CallHook(Hooks().StatusText, 2, QString::number(Shown));
-  if (MainPanel && MainPanel->Gauge1) MainPanel->Gauge1->setValue(Percent);
   grid_->Flush();
-}
-
-void TAnxADC::ShowGauge(bool Visible) {
-  if (MainPanel && MainPanel->Gauge1) MainPanel->Gauge1->setVisible(Visible);
 }
 
 void TAnxADC::RedrawLiveChart() { ChartFun(FCount); }

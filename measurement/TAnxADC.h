@@ -80,6 +80,15 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   // Hidden function lists of the preview tools; the settings file and the command layer read them.
   QComboBox *ComFun = nullptr, *CFunADC = nullptr;
 
+ signals:
+  // A capture started by one of the window's buttons runs (True) or has ended (False):
+  // the main window's menus stay off meanwhile.
+  void ButtonCaptureRunning(bool Running);
+  // The bridge registers were read into the image (the ADC window shows them).
+  void AdcRegistersRead();
+  // "Scale" chose item Index (the switch-test window's list follows it).
+  void ScaleChosen(int Index);
+
  public slots:
   void CatchADCClick();
   void BADCClick();
@@ -115,11 +124,9 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void ShowCaptureEnd();
 
   // CaptureSink.
-  void StopAdcReading() override;
   void ClearSampleCells(int32_t Count) override;
   void SetSampleCell(int32_t I, int32_t S) override;
-  void ShowPoll(int Shown, int Percent) override;
-  void ShowGauge(bool Visible) override;
+  void ShowPoll(int Shown) override;
   void RedrawLiveChart() override;
 
   std::unique_ptr<EnobGridModel> grid_;

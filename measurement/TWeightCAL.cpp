@@ -200,6 +200,11 @@ StepSetup TWeightCAL::Setup() const {
   return S;
 }
 
+void TWeightCAL::ShowScale(int Index) {
+  const QSignalBlocker block(TXScale);
+  TXScale->setCurrentIndex(Index);
+}
+
 void TWeightCAL::ApplySetup(const StepSetup& S, bool Finish) {
   {
     const QSignalBlocker b1(EvStepLen), b2(LoopStep);

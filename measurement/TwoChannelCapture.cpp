@@ -109,13 +109,10 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
   if (Running() || single_.Running()) return false;
   Begin(Params);
 
-  sink_.StopAdcReading();
   const int32_t Points = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
   sink_.ClearSampleCells(2 * Points);
   std::fill(AdcRaw.begin(), AdcRaw.begin() + std::min(2 * Points, MaxSamples), 0.0);
   StartClock();
-  sink_.ShowPoll(-1, 0);
-  sink_.ShowGauge(true);
   f_.FTarget = params_.Points < 1 ? 256 : Points;
   s_ = TwoChannelFields{};
   pairNumber_ = 0;
@@ -133,7 +130,7 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
     SetImageByte(1, BridgeValue[0]);
     SetImageByte(2, BridgeValue[1]);
   }
-  if (RefreshAdcWindow) RefreshAdcWindow();
+  emit RegistersRead();
   if (!L.BridgeOpen()) {
     End(true);
     return true;
@@ -163,7 +160,7 @@ bool TwoChannelCapture::Poll() {
     if (pairNumber_ >= PairDiscard) Accept(Pairs[K]);
     ++pairNumber_;
   }
-  sink_.ShowPoll(Slots, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+  ShowPoll(Slots);
   return true;
 }
 
@@ -192,7 +189,6 @@ void TwoChannelCapture::End(bool LinkFailed) {
     LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] & 0xFD);
     L.WriteBlock(0xF0, 1);
   }
-  sink_.ShowGauge(false);
   // A stopped, failed or empty capture has no result: the sums stay sums.
   const bool Ok = Completed(LinkFailed);
   if (Ok) {

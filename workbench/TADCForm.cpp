@@ -330,6 +330,8 @@ void TADCForm::FormClose() {
   hide();
 }
 
+void TADCForm::ContinuousReadingEnded() { BRDADC->setText(QStringLiteral("STOP")); }
+
 void TADCForm::closeEvent(QCloseEvent* Event) {
   AdcStopContinuous();
   BRDADC->setText(QStringLiteral("STOP"));

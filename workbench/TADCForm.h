@@ -31,6 +31,8 @@ class TADCForm : public QWidget {
   void ShowReading(const QString& Text);
   // Stops continuous reading and hides the window.
   void FormClose();
+  // Continuous reading was ended elsewhere (a capture starts): the button offers it again.
+  void ContinuousReadingEnded();
 
   uint8_t OutMode = OutHex;  // 0 HEX, 1 DEC
   uint8_t OutBitsIndex = 7;  // 0..16: 8..24 output bits

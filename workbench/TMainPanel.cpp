@@ -286,6 +286,18 @@ void TMainPanel::SetStatusText(int Panel, const QString& Text) {
   if (Panel >= 0 && Panel < 3) StatusPanels[Panel]->setText(Text);
 }
 
+void TMainPanel::ShowProgress(int Percent) {
+  Gauge1->setValue(Percent);
+  Gauge1->show();
+}
+
+void TMainPanel::HideProgress() { Gauge1->hide(); }
+
+void TMainPanel::LockMenusForCapture(bool Locked) {
+  for (QAction* A : {Memu_File->menuAction(), Menu_Option->menuAction(), Menu_ReadRAM, Menu_ReadAdc})
+    A->setEnabled(!Locked);
+}
+
 QString TMainPanel::StatusText(int Panel) const {
   return Panel >= 0 && Panel < 3 ? StatusPanels[Panel]->text() : QString();
 }

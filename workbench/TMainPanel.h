@@ -49,6 +49,12 @@ class TMainPanel : public QMainWindow {
   // The File menu's commands that change the sweep's step tables (the three downloads and
   // "Save Reg", which recounts them); off while a sweep runs.
   void SetStepTableCommandsEnabled(bool On);
+  // While a capture started by the ENOB window's buttons runs, "File", "Option",
+  // "Read RAM" and "ENOB Test" are off.
+  void LockMenusForCapture(bool Locked);
+  // The gauge above the status bar: shown at Percent, or hidden.
+  void ShowProgress(int Percent);
+  void HideProgress();
   QString StatusText(int Panel) const;
 
   void FormActivate();
