@@ -88,6 +88,9 @@ void WireWindows() {
   QObject::connect(AnxADC, &TAnxADC::ButtonCaptureRunning, MainPanel, &TMainPanel::LockMenusForCapture);
   QObject::connect(AnxADC, &TAnxADC::AdcRegistersRead, ADCForm, &TADCForm::DataUpdate);
   QObject::connect(AnxADC, &TAnxADC::ScaleChosen, WeightCAL, &TWeightCAL::ShowScale);
+  // A running sweep keeps the step tables as they are.
+  QObject::connect(TMP, &TTMP::RunTablesLocked, MainPanel,
+                   [](bool Locked) { MainPanel->SetStepTableCommandsEnabled(!Locked); });
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ void CreateForms(const QString& AppDir) {
   Create(WeightCAL);
   Create(FLUKE);
   Create(FPower);
-  Create(TMP);
+  Create(TMP, *AnxADC, *FLUKE, *FPower);
   WireWindows();
 
   MainPanel->RegisterChild(Lu_RAM, 1);

@@ -418,6 +418,10 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
   if (menusOff_) SetMenusEnabled(true);
 }
 
+void TAnxADC::SetTwoChannelButtonEnabled(bool On) { BADC->setEnabled(On); }
+
+void TAnxADC::SetReferenceVoltage(const QString& Text) { EREFV->setText(Text); }
+
 void TAnxADC::ClrTMP() {
   const int32_t N = std::clamp<int32_t>(SamplePoints, 0, MaxSamples);
   grid_->ClearRange(0, N);

@@ -53,6 +53,10 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   bool CatchACDCOMSH(const QString& VrefText);
   // Before a sweep capture: empties the single-channel cells and AdcRaw.
   void ClrTMP();
+  // A sweep step keeps "ADC-Temp" off while it runs.
+  void SetTwoChannelButtonEnabled(bool On);
+  // The reference voltage a sweep step measures with, shown in "Ref Volt".
+  void SetReferenceVoltage(const QString& Text);
   // Sets bit 2 of chip register 0xF0; the result of the write (False when the read failed).
   bool TMPTRIGER(int32_t BoardNo);
   // Waits more than Seconds while the window stays live, showing the seconds in panel 2.

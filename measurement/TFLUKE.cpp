@@ -8,10 +8,10 @@
 
 TFLUKE* FLUKE = nullptr;
 
-TFLUKE::TFLUKE(QWidget* Parent) : QWidget(Parent) {
+TFLUKE::TFLUKE(QWidget* Parent)
+    : TStepListForm("FlukeGd", QStringLiteral("FLUKE-5500 steps"), Parent), FlukeGd(List) {
   setObjectName("FLUKE");
   setWindowTitle(QStringLiteral("FLUKE-5500"));
-  FlukeGd = NewStepList(this, "FlukeGd", QStringLiteral("FLUKE-5500 steps"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
   resize(346, 630);

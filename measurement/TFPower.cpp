@@ -7,10 +7,10 @@
 
 TFPower* FPower = nullptr;
 
-TFPower::TFPower(QWidget* Parent) : QWidget(Parent) {
+TFPower::TFPower(QWidget* Parent)
+    : TStepListForm("PowerGd", QStringLiteral("Power supply steps"), Parent), PowerGd(List) {
   setObjectName("FPower");
   setWindowTitle(QStringLiteral("Power Supply"));
-  PowerGd = NewStepList(this, "PowerGd", QStringLiteral("Power supply steps"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
   resize(346, 630);

@@ -29,7 +29,6 @@
 #include "platform/Accessible.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
-#include "workbench/TMainPanel.h"
 
 TTMP* TMP = nullptr;
 
@@ -91,13 +90,17 @@ void AddField(QGridLayout* Grid, int Row, QWidget* Parent, const QString& Label,
 
 }  // namespace
 
-TTMP::TTMP(QWidget* Parent) : QWidget(Parent) {
+TTMP::TTMP(TAnxADC& Anx, TFLUKE& Fluke, TFPower& Power, QWidget* Parent)
+    : QWidget(Parent), anx_(Anx), fluke_(Fluke), power_(Power) {
   setObjectName("TMP");
   setWindowTitle(QStringLiteral("Temperature Test"));
   resize(1010, 640);
   BuildControls();
   FormCreate();
+  sweep_ = std::make_unique<SweepRun>(*this);
 }
+
+TTMP::~TTMP() = default;
 
 void TTMP::BuildControls() {
   // Points.
@@ -266,8 +269,8 @@ int TTMP::Modenum() {
   RegChg->setColumnWidth(0, 60);
   RegChg->setColumnCount(StepTableColumns);
   RegChg->setRowCount(n + 1);
-  if (FLUKE) FLUKE->FlukeGd->setRowCount(n + 1);
-  if (FPower) FPower->PowerGd->setRowCount(n + 1);
+  fluke_.SetStepRows(n);
+  power_.SetStepRows(n);
 
   SetCell(RegChg, 0, 0, QStringLiteral("Address"));
   SetCell(RegChg, DelayColumn, 0, QStringLiteral("Delay"));
@@ -292,7 +295,7 @@ void TTMP::CountRegSteps(RegColumnRule Rule, int Rows) {
 
 void TTMP::EModenumKeyPress() {
   Modenum();
-  if (FLUKE) FLUKE->INI();
+  fluke_.INI();
 }
 
 void TTMP::TMPDataClick() {
@@ -333,30 +336,40 @@ void TTMP::FlukeSTBYClick() {
 void TTMP::LockRunTables(bool Locked) {
   TMPCNTSET->setEnabled(!Locked);
   EModenum->setEnabled(!Locked);
-  for (QTableWidget* G : {TMPGrid, RegChg, FLUKE ? FLUKE->FlukeGd : nullptr, FPower ? FPower->PowerGd : nullptr}) {
-    if (!G) continue;
-    // The grid keeps its scrolling and selection; only its editors stay shut.
-    const char* Kept = "unlockedEditTriggers";
-    const QVariant Triggers = G->property(Kept);
-    if (Locked && !Triggers.isValid()) {
-      G->setProperty(Kept, int(G->editTriggers()));
-      G->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    } else if (!Locked && Triggers.isValid()) {
-      G->setEditTriggers(QAbstractItemView::EditTriggers(Triggers.toInt()));
-      G->setProperty(Kept, QVariant());
-    }
-  }
-  if (MainPanel) MainPanel->SetStepTableCommandsEnabled(!Locked);
+  LockGridEdits(TMPGrid, Locked);
+  LockGridEdits(RegChg, Locked);
+  fluke_.LockEdits(Locked);
+  power_.LockEdits(Locked);
+  emit RunTablesLocked(Locked);
 }
+
+void TTMP::SetRunButtonsEnabled(bool On) {
+  TBg->setEnabled(On);
+  TTest->setEnabled(On);
+  LockRunTables(!On);
+}
+
+int TTMP::SoakMinutes() const { return LeadingWholeNumber(Edit2->text()); }
+
+double TTMP::PointSetting(int Row, int Point) const { return ReadFloat(Cell(TMPGrid, Row, Point)); }
+
+bool TTMP::SavesFullFiles() const { return CHFULL->isChecked(); }
+
+void TTMP::SetSavesFullFiles(bool On) {
+  const QSignalBlocker block(CHFULL);
+  CHFULL->setChecked(On);
+}
+
+void TTMP::StartResultRefresh() { Timer1->start(); }
 
 void TTMP::ChangeRegStep(int32_t Addr, int32_t Value) {
   if (Lu_UP) Lu_UP->WriteRegister(static_cast<uint16_t>(Addr & 0xFF), static_cast<uint8_t>(Value & 0xFF), 0);
 }
 
-void TTMP::Button1Click() { SweepRunOf(*this).ChamberRunClick(); }
-void TTMP::Button2Click() { SweepRunOf(*this).ChamberStopClick(); }
-void TTMP::TBgClick() { SweepRunOf(*this).Begin(); }
-void TTMP::TTestClick() { SweepRunOf(*this).Test(); }
+void TTMP::Button1Click() { sweep_->ChamberRunClick(); }
+void TTMP::Button2Click() { sweep_->ChamberStopClick(); }
+void TTMP::TBgClick() { sweep_->Begin(); }
+void TTMP::TTestClick() { sweep_->Test(); }
 void TTMP::ENSaveClick() { SaveStepFiles(*this); }
 
 void TTMP::Timer1Timer() { TMPData->viewport()->update(); }

@@ -1,9 +1,7 @@
 #include "workbench/StepTables.h"
 
-#include <QAction>
 #include <QFile>
 #include <QObject>
-#include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
@@ -49,27 +47,23 @@ void Status(const QString& Text) { CallHook(Hooks().StatusText, 0, Text); }
 
 // ---- instrument step lists ----------------------------------------------------------------
 
-void SaveStepList(QTableWidget* Grid, const char* Name) {
-  if (!TMP || !Grid) return;
+void SaveStepList(const TStepListForm* List, const char* Name) {
+  if (!TMP || !List) return;
   const int n = TMP->Modenum();
   TextWriter w;
   for (int s = 1; s <= n; ++s) {
-    const QString step = Cell(Grid, 1, s);
-    if (HexStrToInt(step) == 0) continue;
-    w.Text(Field(step, StepFieldWidth, Name, 1, s)).Text(ToCp950(Cell(Grid, 2, s))).EndLine();
+    if (!List->SetsInstrument(s)) continue;
+    w.Text(Field(List->StepText(s), StepFieldWidth, Name, 1, s)).Text(ToCp950(List->Command(s))).EndLine();
   }
   w.Commit(TableFile(Name));
 }
 
 // EveryLine: the power supply's list takes a line whatever its step; the calibrator's
 // only a step whose leading decimal digits form a number above 0.
-void DownloadStepList(QTableWidget* Grid, const char* Name, bool EveryLine) {
-  if (!TMP || !Grid) return;
+void DownloadStepList(TStepListForm* List, const char* Name, bool EveryLine) {
+  if (!TMP || !List) return;
   const int n = TMP->Modenum();
-  for (int r = 1; r <= n; ++r) {
-    SetCell(Grid, 1, r, QString());
-    SetCell(Grid, 2, r, QString());
-  }
+  for (int r = 1; r <= n; ++r) List->SetStep(r, QString(), QString());
   const QString file = TableFile(Name);
   if (!QFile::exists(file)) return;
   TextReader f(file);
@@ -79,8 +73,7 @@ void DownloadStepList(QTableWidget* Grid, const char* Name, bool EveryLine) {
     const QString step = HexDigitsOf(line.left(StepFieldWidth));
     if (!EveryLine && LeadingWholeNumber(step) <= 0) continue;
     // Lines past the list's rows have nowhere to go.
-    SetCell(Grid, 1, r, step);
-    SetCell(Grid, 2, r, DecodeCp950(line.mid(StepFieldWidth)));
+    List->SetStep(r, step, DecodeCp950(line.mid(StepFieldWidth)));
     ++r;
   }
 }
@@ -88,9 +81,9 @@ void DownloadStepList(QTableWidget* Grid, const char* Name, bool EveryLine) {
 // ---- register step table ------------------------------------------------------------------
 
 // The result grid takes the shape of the loaded table, every result cleared.
-void ReshapeResults() {
-  QTableWidget* d = TMP->TMPData;
-  const int steps = TMP->StepCount;
+void ReshapeResults(TTMP& W) {
+  QTableWidget* d = W.TMPData;
+  const int steps = W.StepCount;
   d->setColumnCount(steps <= 10 ? steps + 1 : 11);
   d->setRowCount(steps / 10 + 2);
   for (int c = 1; c < d->columnCount(); ++c) SetCell(d, c, 0, QStringLiteral("D - %1").arg(c));
@@ -99,20 +92,20 @@ void ReshapeResults() {
 }
 
 // Column 11 from Delay.txt; the steps it does not reach wait 15 s.
-void LoadDelays(const QString& FileName) {
+void LoadDelays(TTMP& W, const QString& FileName) {
   TextReader f(FileName);
   int r = 1;
   while (!f.Eof()) {
     const QByteArray line = f.ReadLine();
     // "1.5" reads as 15: the point is no digit.
-    SetCell(TMP->RegChg, DelayColumn, r, QString::number(LeadingWholeNumber(HexDigitsOf(line.left(ColumnFieldWidth)))));
+    SetCell(W.RegChg, DelayColumn, r, QString::number(LeadingWholeNumber(HexDigitsOf(line.left(ColumnFieldWidth)))));
     ++r;
   }
-  for (; r <= TMP->StepCount; ++r) SetCell(TMP->RegChg, DelayColumn, r, QString::fromLatin1(DefaultDelayText));
+  for (; r <= W.StepCount; ++r) SetCell(W.RegChg, DelayColumn, r, QString::fromLatin1(DefaultDelayText));
 }
 
 // Column 12 from ACM.txt; the steps it does not reach get 2.4 V.
-void LoadReferenceVoltages(const QString& FileName) {
+void LoadReferenceVoltages(TTMP& W, const QString& FileName) {
   TextReader f(FileName);
   // A line that reads as no number repeats the one before; before the first, the default.
   double last = 2.4;
@@ -125,38 +118,36 @@ void LoadReferenceVoltages(const QString& FileName) {
     bool ok = false;
     const double v = kept.toDouble(&ok);
     if (ok && std::isfinite(v)) last = v;
-    SetCell(TMP->RegChg, AcmColumn, r, AcmText(last));
+    SetCell(W.RegChg, AcmColumn, r, AcmText(last));
     ++r;
   }
-  for (; r <= TMP->StepCount; ++r) SetCell(TMP->RegChg, AcmColumn, r, QString::fromLatin1(DefaultAcmText));
+  for (; r <= W.StepCount; ++r) SetCell(W.RegChg, AcmColumn, r, QString::fromLatin1(DefaultAcmText));
 }
 
-class RegDownloadJob;
-
-// The download in progress; none once it has ended.
-QPointer<RegDownloadJob>& RunningJob() {
-  static QPointer<RegDownloadJob> job;
-  return job;
-}
-
-// Register.txt, line by line across turns of the event loop, so the windows stay usable
-// while a long table loads.
+// Register.txt into the sweep window's step table, line by line across turns of the event
+// loop, so the windows stay usable while a long table loads. The window knows it runs.
 class RegDownloadJob final : public QObject {
  public:
-  RegDownloadJob(const QString& FileName, int Rows, QObject* Parent)
-      : QObject(Parent), reader_(FileName), dir_(FileName.left(FileName.lastIndexOf('/') + 1)), rows_(Rows) {
+  RegDownloadJob(const QString& FileName, int Rows, TTMP& Window)
+      : QObject(&Window), window_(&Window), reader_(FileName), dir_(FileName.left(FileName.lastIndexOf('/') + 1)),
+        rows_(Rows) {
     turn_.setInterval(0);
     connect(&turn_, &QTimer::timeout, this, [this] { Turn(); });
     op_.emplace([this] { stop_ = true; });
-    if (MainPanel && MainPanel->DownloadReg1) MainPanel->DownloadReg1->setEnabled(false);
+    window_->SetTableDownload(this);
+    if (MainPanel) MainPanel->SetDownloadRegEnabled(false);
     turn_.start();
   }
-  ~RegDownloadJob() override { Release(); }
+  ~RegDownloadJob() override {
+    // One that has not ended is deleted with its window, which is not to be told.
+    window_ = nullptr;
+    Release();
+  }
 
  private:
   void Turn() {
     try {
-      if (stop_ || !TMP) return End();
+      if (stop_) return End();
       // Written once the messages after a line have been processed.
       if (line_ > 0) Status(QStringLiteral("Download Register Value - %1").arg(line_));
       if (reader_.Eof()) return Finish();
@@ -172,20 +163,21 @@ class RegDownloadJob final : public QObject {
   void ReadFields(const QByteArray& Line) {
     for (int k = 1; k <= RegStepColumns; ++k) {
       const QString digits = HexDigitsOf(Line.mid((k - 1) * RegFieldWidth, RegFieldWidth));
-      if (!digits.isEmpty()) SetCell(TMP->RegChg, k, line_, digits);
+      if (!digits.isEmpty()) SetCell(window_->RegChg, k, line_, digits);
     }
   }
 
   void Finish() {
+    TTMP& W = *window_;
     End();
-    TMP->CountRegSteps(RegColumnRule::AddressWritten, rows_);
-    ReshapeResults();
+    W.CountRegSteps(RegColumnRule::AddressWritten, rows_);
+    ReshapeResults(W);
     const QString delay = dir_ + QString::fromLatin1(DelayTableFile);
     if (!QFile::exists(delay)) return;
-    LoadDelays(delay);
+    LoadDelays(W, delay);
     const QString acm = dir_ + QString::fromLatin1(AcmTableFile);
     if (!QFile::exists(acm)) return;
-    LoadReferenceVoltages(acm);
+    LoadReferenceVoltages(W, acm);
     Status(QStringLiteral("Download Register Value OK !!!"));
   }
 
@@ -207,10 +199,11 @@ class RegDownloadJob final : public QObject {
     if (ended_) return;
     ended_ = true;
     op_.reset();
-    if (RunningJob() == this) RunningJob() = nullptr;
-    if (MainPanel && MainPanel->DownloadReg1) MainPanel->DownloadReg1->setEnabled(true);
+    if (window_) window_->SetTableDownload(nullptr);
+    if (MainPanel) MainPanel->SetDownloadRegEnabled(true);
   }
 
+  TTMP* window_;
   TextReader reader_;
   QString dir_;
   int rows_;
@@ -242,13 +235,13 @@ QString AcmText(double Value) {
   return text;
 }
 
-void SaveFlukeTable() { SaveStepList(FLUKE ? FLUKE->FlukeGd : nullptr, FlukeTableFile); }
+void SaveFlukeTable() { SaveStepList(FLUKE, FlukeTableFile); }
 
-void SavePowerTable() { SaveStepList(FPower ? FPower->PowerGd : nullptr, PowerTableFile); }
+void SavePowerTable() { SaveStepList(FPower, PowerTableFile); }
 
-void DownloadFlukeTable() { DownloadStepList(FLUKE ? FLUKE->FlukeGd : nullptr, FlukeTableFile, false); }
+void DownloadFlukeTable() { DownloadStepList(FLUKE, FlukeTableFile, false); }
 
-void DownloadPowerTable() { DownloadStepList(FPower ? FPower->PowerGd : nullptr, PowerTableFile, true); }
+void DownloadPowerTable() { DownloadStepList(FPower, PowerTableFile, true); }
 
 void SaveRegTables() {
   if (!TMP) return;
@@ -274,13 +267,12 @@ void SaveRegTables() {
   for (const auto& [w, name] : files) w.Commit(TableFile(name));
 }
 
-bool RegDownloadRunning() { return !RunningJob().isNull(); }
+bool RegDownloadRunning() { return TMP && TMP->TableDownloadRunning(); }
 
 namespace {
 
-void StartRegDownload(const QString& FileName, int Rows) {
-  RunningJob() = new RegDownloadJob(FileName, Rows, TMP);
-}
+// Owned by the window it fills; it deletes itself once it has ended.
+void StartRegDownload(const QString& FileName, int Rows) { new RegDownloadJob(FileName, Rows, *TMP); }
 
 }  // namespace
 

@@ -431,6 +431,8 @@ void TMainPanel::SetStepTableCommandsEnabled(bool On) {
     if (A) A->setEnabled(On);
 }
 
+void TMainPanel::SetDownloadRegEnabled(bool On) { DownloadReg1->setEnabled(On); }
+
 void TMainPanel::SMenu_OptionClick() {
   if (!Option) return;
   Option->move(pos() + QPoint(40, 40));
@@ -447,7 +449,7 @@ void TMainPanel::Power1Click() { ShowChild(FPower, 11, true); }
 
 void TMainPanel::RegistClick() {
   if (!TMP) return;
-  TMP->Timer1->start();
+  TMP->StartResultRefresh();
   ShowChild(TMP, 8, true);
 }
 

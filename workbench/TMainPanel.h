@@ -49,6 +49,8 @@ class TMainPanel : public QMainWindow {
   // The File menu's commands that change the sweep's step tables (the three downloads and
   // "Save Reg", which recounts them); off while a sweep runs.
   void SetStepTableCommandsEnabled(bool On);
+  // "Download Reg" alone: off while a register table downloads.
+  void SetDownloadRegEnabled(bool On);
   // While a capture started by the ENOB window's buttons runs, "File", "Option",
   // "Read RAM" and "ENOB Test" are off.
   void LockMenusForCapture(bool Locked);

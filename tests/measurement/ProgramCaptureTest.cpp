@@ -109,11 +109,11 @@ TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
   });
   Watch.start(0);
   QEventLoop Loop;
-  QObject::connect(&SweepRunOf(*TMP), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+  QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
   QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
   TMP->TTest->click();
   Loop.exec();
-  ASSERT_FALSE(SweepRunOf(*TMP).Active());
+  ASSERT_FALSE(TMP->Sweep().Active());
   EXPECT_TRUE(OffMeanwhile);
   EXPECT_TRUE(CommandsOn());
   EXPECT_TRUE(TMP->TMPCNTSET->isEnabled());

@@ -89,7 +89,7 @@ class SweepRunTest : public SimTest {
     AnxADC->NPointIndexChange();
     FLUKE = new TFLUKE;
     FPower = new TFPower;
-    TMP = new TTMP;
+    TMP = new TTMP(*Anx, *FLUKE, *FPower);
     // Two points, two steps writing bridge register 0 (0x100 cut to 8 bits).
     TMP->ETempCount->setText("2");
     TMP->TMPCNTSETClick();
@@ -131,9 +131,9 @@ class SweepRunTest : public SimTest {
   // Starts a sweep by its button and runs the event loop until it ends.
   void Run(QPushButton* Button) {
     QEventLoop Loop;
-    QObject::connect(&SweepRunOf(*TMP), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+    QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
     Button->click();
-    if (SweepRunOf(*TMP).Active()) Loop.exec();
+    if (TMP->Sweep().Active()) Loop.exec();
   }
   QString File(const char* Name) { return dir.filePath(QString::fromLatin1(Name)); }
 
