@@ -4,6 +4,8 @@
 #include <exception>
 #include <initializer_list>
 
+#include "app/StepTableCommands.h"
+#include "app/WindowSettings.h"
 #include "links/Board.h"
 #include "links/LinkHooks.h"
 #include "links/TLu_BASE.h"
@@ -91,6 +93,19 @@ void WireWindows() {
   // A running sweep keeps the step tables as they are.
   QObject::connect(TMP, &TTMP::RunTablesLocked, MainPanel,
                    [](bool Locked) { MainPanel->SetStepTableCommandsEnabled(!Locked); });
+  QObject::connect(MainPanel, &TMainPanel::ContinuousReadRequested, TMP, &TTMP::StartResultRefresh);
+
+  TMainPanel::WindowCommands& Commands = MainPanel->Commands;
+  Commands.LoadSettings = LoadSettingsFile;
+  Commands.SaveSettings = SaveSettingsFile;
+  Commands.LoadSetup = [](const QString& FileName) { WeightCAL->LoadConfig(FileName); };
+  Commands.SaveFluke = SaveFlukeTable;
+  Commands.SaveReg = SaveRegTables;
+  Commands.SavePower = SavePowerTable;
+  Commands.DownloadFluke = DownloadFlukeTable;
+  Commands.DownloadReg = DownloadRegTables;
+  Commands.DownloadPower = DownloadPowerTable;
+  MainPanel->WriteSetupAtClose = [](const QString& FileName) { WeightCAL->SaveConfig(FileName); };
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/ProgramBlock.h"
+#include "app/WindowSettings.h"
 #include "links/Board.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"

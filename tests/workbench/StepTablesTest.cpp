@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/StepTableCommands.h"
 #include "links/Board.h"
 #include "links/LinkHooks.h"
 #include "measurement/StepGrid.h"
