@@ -41,11 +41,11 @@ void Destroy(T*& Form) {
   Form = nullptr;
 }
 
+// The hooks the options window's creation may already run (it may load a chip description):
+// the main window exists then, the views not yet.
 void WireHooks() {
   LinkHooks& h = Hooks();
-  h.StatusText = [](int Panel, const QString& Text) {
-    if (MainPanel) MainPanel->SetStatusText(Panel, Text);
-  };
+  h.StatusText = [](int Panel, const QString& Text) { MainPanel->SetStatusText(Panel, Text); };
   h.RefreshViews = [] {
     if (Lu_RAM) Lu_RAM->RAMDataUpdate(false);
     if (Lu_Reg2) Lu_Reg2->RegDataUpdate(false);
@@ -53,19 +53,9 @@ void WireHooks() {
     if (OPForm) OPForm->DataUpdate();
     if (CMPForm) CMPForm->DataUpdate();
   };
-  h.USBClient = [] {
-    if (MainPanel) MainPanel->USBClient();
-  };
-  h.ShowAdcReading = [](const QString& Text) {
-    if (ADCForm) ADCForm->ShowReading(Text);
-  };
-  h.LiveChartRedraw = [] {
-    if (AnxADC) AnxADC->LiveChartRedraw();
-  };
-  h.ComFunIndex = [] { return AnxADC ? AnxADC->ComFunIndex() : -1; };
   // The windows a chip description changes; the measurement windows take nothing from it.
   h.ApplyChipModel = [] {
-    if (MainPanel) MainPanel->ApplyChipModel();
+    MainPanel->ApplyChipModel();
     if (Option) Option->ApplyChipModel();
     if (Lu_RAM) Lu_RAM->ApplyChipModel();
     if (Lu_Reg2) Lu_Reg2->ApplyChipModel();
@@ -77,6 +67,13 @@ void WireHooks() {
 
 // What the windows tell each other, now that all of them exist.
 void WireWindows() {
+  // The hooks that only the event loop runs ("USB Scan", the command layer's timer).
+  LinkHooks& h = Hooks();
+  h.USBClient = [] { MainPanel->USBClient(); };
+  h.ShowAdcReading = [](const QString& Text) { ADCForm->ShowReading(Text); };
+  h.LiveChartRedraw = [] { AnxADC->LiveChartRedraw(); };
+  h.ComFunIndex = [] { return AnxADC->ComFunIndex(); };
+
   // The captures' state: the gauge, and the ADC window's continuous reading, which a
   // capture ends.
   for (PolledCapture* C : std::initializer_list<PolledCapture*>{&AnxADC->Capture(), &AnxADC->TwoChannel()}) {
