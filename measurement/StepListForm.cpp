@@ -1,12 +1,21 @@
 #include "measurement/StepListForm.h"
 
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "links/LuText.h"
 #include "measurement/StepGrid.h"
 
-TStepListForm::TStepListForm(const char* ListName, const QString& AccessibleName, QWidget* Parent)
-    : QWidget(Parent), List(NewStepList(this, ListName, AccessibleName)) {}
+TStepListForm::TStepListForm(const char* FormName, const QString& Caption, const char* ListName,
+                             const QString& AccessibleName, QWidget* Parent)
+    : QWidget(Parent), List(NewStepList(this, ListName, AccessibleName)) {
+  setObjectName(QString::fromLatin1(FormName));
+  setWindowTitle(Caption);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 4, 4, 4);
+  resize(346, 630);
+  column->addWidget(List);
+}
 
 void TStepListForm::SetStepRows(int Steps) { List->setRowCount(Steps + 1); }
 

@@ -24,9 +24,10 @@ class TStepListForm : public QWidget {
   void LockEdits(bool Locked);
 
  protected:
-  // The list is made here: ListName is its component name, AccessibleName what a person
-  // calls it.
-  TStepListForm(const char* ListName, const QString& AccessibleName, QWidget* Parent);
+  // The window (FormName, Caption) and its list, made here: ListName is the list's
+  // component name, AccessibleName what a person calls it.
+  TStepListForm(const char* FormName, const QString& Caption, const char* ListName, const QString& AccessibleName,
+                QWidget* Parent);
 
   QTableWidget* const List;
 };

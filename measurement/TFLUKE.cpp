@@ -1,7 +1,6 @@
 #include "measurement/TFLUKE.h"
 
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "measurement/StepGrid.h"
 #include "measurement/TTMP.h"
@@ -9,13 +8,8 @@
 TFLUKE* FLUKE = nullptr;
 
 TFLUKE::TFLUKE(QWidget* Parent)
-    : TStepListForm("FlukeGd", QStringLiteral("FLUKE-5500 steps"), Parent), FlukeGd(List) {
-  setObjectName("FLUKE");
-  setWindowTitle(QStringLiteral("FLUKE-5500"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(4, 4, 4, 4);
-  resize(346, 630);
-  column->addWidget(FlukeGd);
+    : TStepListForm("FLUKE", QStringLiteral("FLUKE-5500"), "FlukeGd", QStringLiteral("FLUKE-5500 steps"), Parent),
+      FlukeGd(List) {
   FormCreate();
 }
 

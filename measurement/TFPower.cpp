@@ -1,20 +1,14 @@
 #include "measurement/TFPower.h"
 
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "measurement/StepGrid.h"
 
 TFPower* FPower = nullptr;
 
 TFPower::TFPower(QWidget* Parent)
-    : TStepListForm("PowerGd", QStringLiteral("Power supply steps"), Parent), PowerGd(List) {
-  setObjectName("FPower");
-  setWindowTitle(QStringLiteral("Power Supply"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(4, 4, 4, 4);
-  resize(346, 630);
-  column->addWidget(PowerGd);
+    : TStepListForm("FPower", QStringLiteral("Power Supply"), "PowerGd", QStringLiteral("Power supply steps"), Parent),
+      PowerGd(List) {
   FormCreate();
 }
 
