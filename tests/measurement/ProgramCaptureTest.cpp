@@ -19,6 +19,8 @@
 #include "measurement/SweepRun.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
+#include "measurement/TWeightCAL.h"
+#include "workbench/TADCForm.h"
 #include "tests/workbench/ProgramFixture.h"
 
 namespace {
@@ -77,6 +79,23 @@ TEST_F(ProgramCaptureTest, CaptureDisablesTheMenusShowsProgressAndGivesThemBack)
   EXPECT_EQ(MainPanel->StatusText(2), "Read Compelete");
   EXPECT_GE(AnxADC->FCount, 65536);
   EXPECT_NEAR(Board.RmsCount, 50, 1);
+}
+
+// The program block carries these from the ENOB window to the others.
+TEST_F(ProgramCaptureTest, ACaptureEndsTheAdcWindowsContinuousReading) {
+  ADCForm->BRDADC->click();
+  ASSERT_TRUE(AdcReading);
+  ASSERT_EQ(ADCForm->BRDADC->text(), "Reading");
+  ClickAndAt(1, [] {});
+  EXPECT_FALSE(AdcReading);
+  EXPECT_EQ(ADCForm->BRDADC->text(), "STOP");
+}
+
+TEST_F(ProgramCaptureTest, TheScaleChosenInTheEnobWindowShowsInTheSwitchTestWindow) {
+  AnxADC->TXScale->setCurrentIndex(5);
+  emit AnxADC->TXScale->activated(5);
+  EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 5);
+  EXPECT_EQ(AnxADC->FBits, 13);
 }
 
 TEST_F(ProgramCaptureTest, ClosingTheProgramStopsTheCaptureFirst) {
