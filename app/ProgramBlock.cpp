@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <exception>
+#include <initializer_list>
 
+#include "app/StepTableCommands.h"
+#include "app/WindowSettings.h"
 #include "links/Board.h"
 #include "links/LinkHooks.h"
 #include "links/TLu_BASE.h"
@@ -38,19 +41,11 @@ void Destroy(T*& Form) {
   Form = nullptr;
 }
 
-// The RAM and register views and the measurement windows apply the chip model once they
-// offer the step.
-template <typename T>
-void ApplyChipModelOf(T* Form) {
-  if constexpr (requires(T& F) { F.ApplyChipModel(); })
-    if (Form) Form->ApplyChipModel();
-}
-
+// The hooks the options window's creation may already run (it may load a chip description):
+// the main window exists then, the views not yet.
 void WireHooks() {
   LinkHooks& h = Hooks();
-  h.StatusText = [](int Panel, const QString& Text) {
-    if (MainPanel) MainPanel->SetStatusText(Panel, Text);
-  };
+  h.StatusText = [](int Panel, const QString& Text) { MainPanel->SetStatusText(Panel, Text); };
   h.RefreshViews = [] {
     if (Lu_RAM) Lu_RAM->RAMDataUpdate(false);
     if (Lu_Reg2) Lu_Reg2->RegDataUpdate(false);
@@ -58,27 +53,56 @@ void WireHooks() {
     if (OPForm) OPForm->DataUpdate();
     if (CMPForm) CMPForm->DataUpdate();
   };
-  h.USBClient = [] {
-    if (MainPanel) MainPanel->USBClient();
-  };
-  h.ShowAdcReading = [](const QString& Text) {
-    if (ADCForm) ADCForm->ShowReading(Text);
-  };
-  h.LiveChartRedraw = [] {
-    if (AnxADC) AnxADC->LiveChartRedraw();
-  };
-  h.ComFunIndex = [] { return AnxADC ? AnxADC->ComFunIndex() : -1; };
+  // The windows a chip description changes; the measurement windows take nothing from it.
   h.ApplyChipModel = [] {
-    if (MainPanel) MainPanel->ApplyChipModel();
+    MainPanel->ApplyChipModel();
     if (Option) Option->ApplyChipModel();
-    ApplyChipModelOf(Lu_RAM);
-    ApplyChipModelOf(Lu_Reg2);
+    if (Lu_RAM) Lu_RAM->ApplyChipModel();
+    if (Lu_Reg2) Lu_Reg2->ApplyChipModel();
     if (ADCForm) ADCForm->ApplyChipModel();
     if (OPForm) OPForm->ApplyChipModel();
     if (CMPForm) CMPForm->ApplyChipModel();
-    ApplyChipModelOf(AnxADC);
-    ApplyChipModelOf(TMP);
   };
+}
+
+// What the windows tell each other, now that all of them exist.
+void WireWindows() {
+  // The hooks that only the event loop runs ("USB Scan", the command layer's timer).
+  LinkHooks& h = Hooks();
+  h.USBClient = [] { MainPanel->USBClient(); };
+  h.ShowAdcReading = [](const QString& Text) { ADCForm->ShowReading(Text); };
+  h.LiveChartRedraw = [] { AnxADC->LiveChartRedraw(); };
+  h.ComFunIndex = [] { return AnxADC->ComFunIndex(); };
+
+  // The captures' state: the gauge, and the ADC window's continuous reading, which a
+  // capture ends.
+  for (PolledCapture* C : std::initializer_list<PolledCapture*>{&AnxADC->Capture(), &AnxADC->TwoChannel()}) {
+    QObject::connect(C, &PolledCapture::Started, MainPanel, [] {
+      MainPanel->ShowProgress(0);
+      ADCForm->ContinuousReadingEnded();
+    });
+    QObject::connect(C, &PolledCapture::Progress, MainPanel, &TMainPanel::ShowProgress);
+    QObject::connect(C, &PolledCapture::Finished, MainPanel, &TMainPanel::HideProgress);
+  }
+  QObject::connect(AnxADC, &TAnxADC::ButtonCaptureRunning, MainPanel, &TMainPanel::LockMenusForCapture);
+  QObject::connect(AnxADC, &TAnxADC::AdcRegistersRead, ADCForm, &TADCForm::DataUpdate);
+  QObject::connect(AnxADC, &TAnxADC::ScaleChosen, WeightCAL, &TWeightCAL::ShowScale);
+  // A running sweep keeps the step tables as they are.
+  QObject::connect(TMP, &TTMP::RunTablesLocked, MainPanel,
+                   [](bool Locked) { MainPanel->SetStepTableCommandsEnabled(!Locked); });
+  QObject::connect(MainPanel, &TMainPanel::ContinuousReadRequested, TMP, &TTMP::StartResultRefresh);
+
+  TMainPanel::WindowCommands& Commands = MainPanel->Commands;
+  Commands.LoadSettings = LoadSettingsFile;
+  Commands.SaveSettings = SaveSettingsFile;
+  Commands.LoadSetup = [](const QString& FileName) { WeightCAL->LoadConfig(FileName); };
+  Commands.SaveFluke = SaveFlukeTable;
+  Commands.SaveReg = SaveRegTables;
+  Commands.SavePower = SavePowerTable;
+  Commands.DownloadFluke = DownloadFlukeTable;
+  Commands.DownloadReg = DownloadRegTables;
+  Commands.DownloadPower = DownloadPowerTable;
+  MainPanel->WriteSetupAtClose = [](const QString& FileName) { WeightCAL->SaveConfig(FileName); };
 }
 
 }  // namespace
@@ -100,15 +124,16 @@ void CreateForms(const QString& AppDir) {
   Create(Option, ::AppDir);
   Create(Lu_RAM);
   Create(Lu_Reg2);
-  Create(ADCForm);
+  Create(ADCForm, Lu_UP->Link());
   Create(OPForm);
   Create(CMPForm);
   Create(LuPopSelHex);
-  Create(AnxADC);
+  Create(AnxADC, Lu_UP->Link());
   Create(WeightCAL);
   Create(FLUKE);
   Create(FPower);
-  Create(TMP);
+  Create(TMP, *AnxADC, *FLUKE, *FPower);
+  WireWindows();
 
   MainPanel->RegisterChild(Lu_RAM, 1);
   MainPanel->RegisterChild(Lu_Reg2, 2);

@@ -25,7 +25,7 @@ static void BM_BridgePoll(benchmark::State& State) {
   Board.Interface = LinkBridge;
   QString Shown;
   Hooks().StatusText = [&Shown](int, const QString& T) { Shown = T; };
-  TAnxADC W;
+  TAnxADC W(Up.Link());
   W.show();  // the grid is on screen, as when the engineer watches it
   CaptureParams P;
   P.Points = MaxSamples;

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Ui.h"
 #include "sim/SimBus.h"
+#include "tests/common/ScriptedUi.h"
 #include "workbench/RamFile.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"

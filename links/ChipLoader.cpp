@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "links/Board.h"
 #include "links/ChipModel.h"
@@ -76,8 +77,6 @@ class DescriptionReader {
   void RegWordLine(const IncLineRec& R);
   void DescLine(const IncLineRec& R, const QString& Raw);
   void FieldLine(const IncLineRec& R, Block B);
-  void Selector(const IncLineRec& R, ChipSelector& S, int Positions, bool Comparator,
-                std::set<QString>& Enabled, const QString& List);
   void GainLine(const IncLineRec& R, uint8_t* Gain, int Entries);
 
   uint16_t Section_ = 0;
@@ -281,9 +280,8 @@ void DescriptionReader::GainLine(const IncLineRec& R, uint8_t* Gain, int Entries
   }
 }
 
-void DescriptionReader::Selector(const IncLineRec& R, ChipSelector& S, int Positions,
-                                 bool Comparator, std::set<QString>& Enabled,
-                                 const QString& List) {
+// A selector's positions from a "#OP0S" or "#CMP0S" line; its list is enabled.
+void Selector(const IncLineRec& R, ChipSelector& S, int Positions, bool Comparator, const QString& List) {
   const int Bits = Positions == 4 ? 2 : 3;
   S.Loaded = true;
   S.Positions = Positions;
@@ -297,119 +295,129 @@ void DescriptionReader::Selector(const IncLineRec& R, ChipSelector& S, int Posit
     S.Codes << QString::number(I, 2).rightJustified(Bits, u'0');
   }
   S.Selected = S.Codes.isEmpty() ? -1 : 0;
-  Enabled.insert(List);
+  Chip.Enabled.insert(List);
+}
+
+// What a field line does beyond setting its field; it runs after Width and Shift are read.
+using FieldAction = std::function<void(const IncLineRec& R, int32_t Width)>;
+
+// What a field keyword of an "#ADC0S", "#OP0S" or "#CMP0S" line sets.
+struct FieldKey {
+  const char* Key;
+  TRegField* Field;
+  FieldAction Action;
+  int Kind = 0;  // 0 width and shift; 1 address only; 2 caption, width, shift
+};
+
+// The controls a field enables in the windows, always or when its width is above 0.
+FieldAction Enable(QStringList Names) {
+  return [Names](const IncLineRec&, int32_t) {
+    for (const QString& N : Names) Chip.Enabled.insert(N);
+  };
+}
+FieldAction EnableIfWide(QStringList Names) {
+  return [Names](const IncLineRec&, int32_t Width) {
+    if (Width > 0)
+      for (const QString& N : Names) Chip.Enabled.insert(N);
+  };
+}
+FieldAction SelectorOf(ChipSelector& S, int Positions, bool Comparator, const char* List) {
+  return [&S, Positions, Comparator, List](const IncLineRec& R, int32_t) {
+    Selector(R, S, Positions, Comparator, QString::fromLatin1(List));
+  };
+}
+// The panel is enabled and its caption taken from the line.
+FieldAction CaptionOf(QString& Target, const char* Panel) {
+  return [&Target, Panel](const IncLineRec& R, int32_t) {
+    Chip.Enabled.insert(QString::fromLatin1(Panel));
+    Target = R.Word(3);
+  };
+}
+// The enabled list and the names of the four VDDA positions.
+FieldAction VddaOf(std::array<QString, 4>& Names) {
+  return [&Names](const IncLineRec& R, int32_t Width) {
+    if (Width > 0) Chip.Enabled.insert(QStringLiteral("TXVDDA"));
+    for (int I = 0; I < 4; ++I) Names[I] = R.Word(5 + I).left(8);
+  };
+}
+const FieldAction None = [](const IncLineRec&, int32_t) {};
+
+const std::vector<FieldKey>& AdcKeys() {
+  static const std::vector<FieldKey> Keys{
+      {"INOSC", &AdcINOSC, Enable({"PEXOSC"})},
+      {"LDO", &AdcLDO, Enable({"TXLDO"})},
+      {"ENLDO", &AdcENLDO, Enable({"ENLDO"})},
+      {"REFOS", &AdcREFOS, EnableIfWide({"PREFOS"})},
+      {"SDOH", &AdcSDOH, EnableIfWide({"PSDOH"})},
+      {"CH", &AdcCH, EnableIfWide({"PVINP1", "PVINN1", "PVINP2", "PVINN2"})},
+      {"TS", &AdcTS, Enable({"PTemp"})},
+      {"DCSET", &AdcDCSET, EnableIfWide({"TXDCSET"})},
+      {"INX", &AdcINX,
+       [](const IncLineRec&, int32_t) {
+         // Four buttons: a wider field still enables only those.
+         static const char* const Buttons[4] = {"INX00", "INX01", "INX10", "INX11"};
+         const int Count = AdcINX.Width >= 2 ? 4 : (1 << AdcINX.Width);
+         for (int I = 0; I < Count; ++I) Chip.Enabled.insert(QString::fromLatin1(Buttons[I]));
+         Chip.Enabled.insert(QStringLiteral("TXINX"));
+       }},
+      {"ADGN", &AdcADGN, EnableIfWide({"TXADGN"})},
+      {"PGA", &AdcPGA, EnableIfWide({"TXPGAGNS"})},
+      {"FRB", &AdcFRB, Enable({"PFRb"})},
+      {"OSR", &AdcOSR, Enable({"COMOSR"})},
+      {"ENRB", &AdcENRB, Enable({"PENRB"})},
+      {"ADCEN", &AdcADCEN, EnableIfWide({"PENADC"})},
+      {"ADCOH", &AdcADCOH, None, 1},
+      {"ADCOM", &AdcADCOM, None, 1},
+      {"ADCOL", &AdcADCOL, None, 1},
+      {"ADCIF", &AdcADCIF, None},
+  };
+  return Keys;
+}
+
+const std::vector<FieldKey>& OpKeys() {
+  static const std::vector<FieldKey> Keys{
+      {"OP0P", &OpOP0P, SelectorOf(Chip.OP0P, 4, false, "TXOP0P")},
+      {"OP0N", &OpOP0N, SelectorOf(Chip.OP0N, 8, false, "TXOP0N")},
+      {"ENOP", &OpENOP, EnableIfWide({"PENOP"})},
+      {"OP0M", &OpOP0M, EnableIfWide({"TXOP0M"})},
+      {"OP0IS", &OpOP0IS, EnableIfWide({"POP0IS"})},
+      {"ENVDDA", &OpENVDDA, EnableIfWide({"PENVDDA"})},
+      {"VDDAX", &OpVDDAX, VddaOf(OpVddaNames)},
+  };
+  return Keys;
+}
+
+const std::vector<FieldKey>& CmpKeys() {
+  static const std::vector<FieldKey> Keys{
+      {"CPIH", &CmpCPIH, SelectorOf(Chip.CPIH, 4, true, "TXCPIH")},
+      {"CPIL", &CmpCPIL, SelectorOf(Chip.CPIL, 8, true, "TXCPIL")},
+      {"ENCPA", &CmpENCPA, EnableIfWide({"PENCPA"})},
+      {"CPIST", &CmpCPIST, EnableIfWide({"PCIST"})},
+      {"CPIX", &CmpCPIX, EnableIfWide({"PCPIX"})},
+      {"CPOIES", &CmpCPOIES, EnableIfWide({"PCPOEG"})},
+      {"CPOX", &CmpCPOX, EnableIfWide({"PCPOX"})},
+      {"CPOFR", &CmpCPOFR, EnableIfWide({"PCPOFR"})},
+      {"CS1", &CmpCS1, EnableIfWide({"PCS1"})},
+      {"CS2", &CmpCS2, EnableIfWide({"PCS2"})},
+      {"CAPAT", &CmpCAPAT, EnableIfWide({"PCAPAT"})},
+      {"CPVCS", &CmpCPVCS, None},
+      {"CPVRS", &CmpCPVRS, None},
+      {"PTMX", &CmpPTMX, CaptionOf(Chip.PpmxCaption, "PPMX"), 2},
+      {"TRISCX", &CmpTRISCX, CaptionOf(Chip.PtcxCaption, "PTCX"), 2},
+      {"PTDAX", &CmpPTDAX, CaptionOf(Chip.PdaxCaption, "PDAX"), 2},
+      {"CPOIF", &CmpCPOIF, [](const IncLineRec&, int32_t) { Chip.DrawCpoifOff = true; }},
+      {"ENVDDA", &CmpENVDDA, EnableIfWide({"PENVDDA"})},
+      {"VDDAX", &CmpVDDAX, VddaOf(CmpVddaNames)},
+      {"ENREF", &CmpENREF, EnableIfWide({"PREFO"})},
+  };
+  return Keys;
 }
 
 void DescriptionReader::FieldLine(const IncLineRec& R, Block B) {
   const int32_t Addr = Number(R.Word(1));
   const QString Key = R.Word(2);
-
-  struct Entry {
-    const char* Key;
-    TRegField* Field;
-    std::function<void(int32_t Width)> Action;  // runs after Width and Shift are read
-    int Kind = 0;  // 0 width and shift; 1 address only; 2 caption, width, shift
-  };
-  auto Enable = [](std::set<QString>& Set, QStringList Names) {
-    return [&Set, Names](int32_t) {
-      for (const QString& N : Names) Set.insert(N);
-    };
-  };
-  auto EnableIfWide = [](std::set<QString>& Set, QStringList Names) {
-    return [&Set, Names](int32_t Width) {
-      if (Width > 0)
-        for (const QString& N : Names) Set.insert(N);
-    };
-  };
-  auto& A = Chip.Enabled;
-  auto& O = Chip.Enabled;
-  auto& C = Chip.Enabled;
-  auto None = [](int32_t) {};
-
-  std::vector<Entry> Table;
-  if (B == Block::Adc) {
-    Table = {
-        {"INOSC", &AdcINOSC, Enable(A, {"PEXOSC"})},
-        {"LDO", &AdcLDO, Enable(A, {"TXLDO"})},
-        {"ENLDO", &AdcENLDO, Enable(A, {"ENLDO"})},
-        {"REFOS", &AdcREFOS, EnableIfWide(A, {"PREFOS"})},
-        {"SDOH", &AdcSDOH, EnableIfWide(A, {"PSDOH"})},
-        {"CH", &AdcCH, EnableIfWide(A, {"PVINP1", "PVINN1", "PVINP2", "PVINN2"})},
-        {"TS", &AdcTS, Enable(A, {"PTemp"})},
-        {"DCSET", &AdcDCSET, EnableIfWide(A, {"TXDCSET"})},
-        {"INX", &AdcINX,
-         [&A](int32_t) {
-           // Four buttons: a wider field still enables only those.
-           static const char* const Buttons[4] = {"INX00", "INX01", "INX10", "INX11"};
-           const int Count = AdcINX.Width >= 2 ? 4 : (1 << AdcINX.Width);
-           for (int I = 0; I < Count; ++I) A.insert(QString::fromLatin1(Buttons[I]));
-           A.insert(QStringLiteral("TXINX"));
-         }},
-        {"ADGN", &AdcADGN, EnableIfWide(A, {"TXADGN"})},
-        {"PGA", &AdcPGA, EnableIfWide(A, {"TXPGAGNS"})},
-        {"FRB", &AdcFRB, Enable(A, {"PFRb"})},
-        {"OSR", &AdcOSR, Enable(A, {"COMOSR"})},
-        {"ENRB", &AdcENRB, Enable(A, {"PENRB"})},
-        {"ADCEN", &AdcADCEN, EnableIfWide(A, {"PENADC"})},
-        {"ADCOH", &AdcADCOH, None, 1},
-        {"ADCOM", &AdcADCOM, None, 1},
-        {"ADCOL", &AdcADCOL, None, 1},
-        {"ADCIF", &AdcADCIF, None},
-    };
-  } else if (B == Block::Op) {
-    Table = {
-        {"OP0P", &OpOP0P,
-         [this, &R, &O](int32_t) { Selector(R, Chip.OP0P, 4, false, O, QStringLiteral("TXOP0P")); }},
-        {"OP0N", &OpOP0N,
-         [this, &R, &O](int32_t) { Selector(R, Chip.OP0N, 8, false, O, QStringLiteral("TXOP0N")); }},
-        {"ENOP", &OpENOP, EnableIfWide(O, {"PENOP"})},
-        {"OP0M", &OpOP0M, EnableIfWide(O, {"TXOP0M"})},
-        {"OP0IS", &OpOP0IS, EnableIfWide(O, {"POP0IS"})},
-        {"ENVDDA", &OpENVDDA, EnableIfWide(O, {"PENVDDA"})},
-        {"VDDAX", &OpVDDAX,
-         [&R, &O](int32_t Width) {
-           if (Width > 0) O.insert(QStringLiteral("TXVDDA"));
-           for (int I = 0; I < 4; ++I) OpVddaNames[I] = R.Word(5 + I).left(8);
-         }},
-    };
-  } else {
-    auto Caption = [&R, &C](QString& Target, const char* Panel) {
-      return [&R, &C, &Target, Panel](int32_t) {
-        C.insert(QString::fromLatin1(Panel));
-        Target = R.Word(3);
-      };
-    };
-    Table = {
-        {"CPIH", &CmpCPIH,
-         [this, &R, &C](int32_t) { Selector(R, Chip.CPIH, 4, true, C, QStringLiteral("TXCPIH")); }},
-        {"CPIL", &CmpCPIL,
-         [this, &R, &C](int32_t) { Selector(R, Chip.CPIL, 8, true, C, QStringLiteral("TXCPIL")); }},
-        {"ENCPA", &CmpENCPA, EnableIfWide(C, {"PENCPA"})},
-        {"CPIST", &CmpCPIST, EnableIfWide(C, {"PCIST"})},
-        {"CPIX", &CmpCPIX, EnableIfWide(C, {"PCPIX"})},
-        {"CPOIES", &CmpCPOIES, EnableIfWide(C, {"PCPOEG"})},
-        {"CPOX", &CmpCPOX, EnableIfWide(C, {"PCPOX"})},
-        {"CPOFR", &CmpCPOFR, EnableIfWide(C, {"PCPOFR"})},
-        {"CS1", &CmpCS1, EnableIfWide(C, {"PCS1"})},
-        {"CS2", &CmpCS2, EnableIfWide(C, {"PCS2"})},
-        {"CAPAT", &CmpCAPAT, EnableIfWide(C, {"PCAPAT"})},
-        {"CPVCS", &CmpCPVCS, None},
-        {"CPVRS", &CmpCPVRS, None},
-        {"PTMX", &CmpPTMX, Caption(Chip.PpmxCaption, "PPMX"), 2},
-        {"TRISCX", &CmpTRISCX, Caption(Chip.PtcxCaption, "PTCX"), 2},
-        {"PTDAX", &CmpPTDAX, Caption(Chip.PdaxCaption, "PDAX"), 2},
-        {"CPOIF", &CmpCPOIF, [](int32_t) { Chip.DrawCpoifOff = true; }},
-        {"ENVDDA", &CmpENVDDA, EnableIfWide(C, {"PENVDDA"})},
-        {"VDDAX", &CmpVDDAX,
-         [&R, &C](int32_t Width) {
-           if (Width > 0) C.insert(QStringLiteral("TXVDDA"));
-           for (int I = 0; I < 4; ++I) CmpVddaNames[I] = R.Word(5 + I).left(8);
-         }},
-        {"ENREF", &CmpENREF, EnableIfWide(C, {"PREFO"})},
-    };
-  }
-
-  for (const Entry& E : Table) {
+  const std::vector<FieldKey>& Keys = B == Block::Adc ? AdcKeys() : B == Block::Op ? OpKeys() : CmpKeys();
+  for (const FieldKey& E : Keys) {
     if (Key != QLatin1String(E.Key)) continue;
     E.Field->Addr = static_cast<uint16_t>(Addr);
     E.Field->Defined = 1;
@@ -420,7 +428,7 @@ void DescriptionReader::FieldLine(const IncLineRec& R, Block B) {
       E.Field->Width = static_cast<uint8_t>(Width);
       E.Field->Shift = static_cast<uint8_t>(Number(R.Word(WidthWord + 1)));
     }
-    E.Action(Width);
+    E.Action(R, Width);
     return;
   }
 }

@@ -31,15 +31,8 @@ constexpr std::array<InstrumentTexts, 3> Texts{{
 }};
 
 // The identified ports, held until the end of the run.
-struct OwnedPorts {
-  // ComPort's table of open ports must outlive these ports: touching it here builds it
-  // first, so it is destroyed last.
-  OwnedPorts() { (void)ComPort::FromHandle(ComPort::InvalidHandle - 1); }
-  std::array<std::unique_ptr<ComPort>, 3> Ports;
-};
-
-OwnedPorts& Owned() {
-  static OwnedPorts owned;
+std::array<std::unique_ptr<ComPort>, 3>& Owned() {
+  static std::array<std::unique_ptr<ComPort>, 3> owned;
   return owned;
 }
 
@@ -138,7 +131,7 @@ bool SelectInstrument(Instrument Which, const QString& PortName, QWidget* Parent
   }
   if (ok) {
     record.Opened = true;
-    Owned().Ports[index] = std::move(port);
+    Owned()[index] = std::move(port);
     Status(QString::fromUtf8(text.Success) + PortName);
     return true;
   }
@@ -155,7 +148,7 @@ bool SelectInstrument(Instrument Which, const QString& PortName, QWidget* Parent
 }
 
 void CloseInstrumentPorts() {
-  for (auto& port : Owned().Ports) port.reset();
+  for (auto& port : Owned()) port.reset();
   for (Instrument which : {Instrument::Fluke, Instrument::Power, Instrument::Chamber})
     InstrumentPort(which) = DevcRS232{};
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +57,10 @@ int32_t DecStrToInt(const QString& S) {
 int32_t HexStrToInt(const QString& S) { return ReadDigits(S, 16); }
 
 int32_t BinStrToInt(const QString& S) { return ReadDigits(S, 2); }
+
+bool IsHexDigit(QChar C) { return DigitOf(C, 16) >= 0; }
+
+bool HoldsHexDigit(const QString& Text) { return std::any_of(Text.begin(), Text.end(), IsHexDigit); }
 
 int CharClass(QChar C) {
   const char16_t U = C.unicode();

@@ -12,6 +12,10 @@ class QWidget;
 int32_t DecStrToInt(const QString& S);
 int32_t HexStrToInt(const QString& S);
 int32_t BinStrToInt(const QString& S);
+// 0..9, A..F or a..f.
+bool IsHexDigit(QChar C);
+// At least one character of Text is a hex digit.
+bool HoldsHexDigit(const QString& Text);
 // 0 for a digit, 1 for a letter A..Z / a..z, 2 for anything else.
 int CharClass(QChar C);
 // Radix from the text's form (suffix B, D, H; letters A..F inside: hex). False leaves Value untouched.

@@ -9,14 +9,12 @@
 #include <cstdint>
 
 #include "links/Board.h"
+#include "links/BoardLink.h"
 
 // Ticks of the 10 ms timer since the last link check, and since the last live-chart redraw.
 extern uint32_t LinkTick;
 extern int32_t ChartTick;
 
-// A 64-byte stream answer holds at most this many 3-byte samples; BridgeReadStream never
-// reports more, whatever count byte the board sent.
-inline constexpr uint8_t MaxStreamSamples = 21;
 // Data bytes a Special block write can carry: the frame length (count + 5) is one byte,
 // and a HID report holds 64 bytes.
 inline constexpr int MaxSpecialWriteData = 250;
@@ -37,6 +35,9 @@ class TLu_UP : public QWidget {
 
   QTimer* Timer1 = nullptr;
 
+  // This command layer and the board's USB record, as the windows' link to the board.
+  BoardLink& Link() { return link_; }
+
   // Kind 5: bridge register Addr (open, read or write, close). Kind 2: Special block of
   // Count bytes at Addr (written data from LinkBuffer byte 5; read data into LinkBuffer).
   bool ReadBlock(uint16_t Addr, uint16_t Count, int32_t BoardNo = 0);
@@ -56,7 +57,8 @@ class TLu_UP : public QWidget {
   // Mode 0 stops streaming; the capture passes 1, 2 or 3.
   bool BridgeStartStream(uint8_t Mode, int32_t BoardNo = 0);
   // The number of 3-byte samples in the stream answer now in LinkBuffer (bytes 1..63), at
-  // most MaxStreamSamples (LinkBuffer byte 0 is clamped likewise); 0 after a failed transfer.
+  // most MaxStreamSamples, whatever count the board sent (LinkBuffer byte 0 is clamped
+  // likewise); 0 after a failed transfer.
   uint8_t BridgeReadStream(int32_t BoardNo = 0);
   // 0: the result is in AdcADCOH/M/L (and in their image bytes when defined); 0xFF: a
   // failed transfer; anything else: the board's answer code.
@@ -79,6 +81,7 @@ class TLu_UP : public QWidget {
   void ContinuousRead();
 
   bool inTimer_ = false;
+  CommandLayerLink link_{*this, Board.Usb};
 };
 
 extern TLu_UP* Lu_UP;

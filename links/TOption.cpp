@@ -202,6 +202,19 @@ void TOption::CheckPhoto() {
   Photo->setEnabled(false);
 }
 
+QStringList TOption::ChipEntries() const {
+  QStringList Entries;
+  for (int i = 0; i < CbSeluP->count(); ++i) Entries << CbSeluP->itemText(i);
+  return Entries;
+}
+
+void TOption::ShowBridgeAndChip(int ChipIndex) {
+  const QSignalBlocker b1(SelLPT);
+  const QSignalBlocker b2(CbSeluP);
+  SelLPT->setCurrentIndex(5);
+  CbSeluP->setCurrentIndex(ChipIndex < CbSeluP->count() ? ChipIndex : -1);
+}
+
 void TOption::ApplyChipModel() {
   if (!Chip.AnyLoad) return;  // before the first load the groups keep their designed state
   if (PhotoChecked) CheckPhoto();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -80,6 +81,12 @@ class TOption : public QDialog {
 
   // Checks "光耦合" (the command layer's PhotoChecked and the box that shows it).
   void CheckPhoto();
+  // The entries of the chip list, as the window captions name the chip.
+  QStringList ChipEntries() const;
+  // Before "Setup" shows the window: the bridge in the link-kind list, whatever kind is in
+  // force, and chip ChipIndex chosen (none when the list has no such entry). No change
+  // handler runs.
+  void ShowBridgeAndChip(int ChipIndex);
   // Shows or hides the instrument groups as the last chip description load decided.
   void ApplyChipModel();
 

@@ -5,25 +5,7 @@
 
 #include "links/ChipTables.h"
 #include "links/RegFields.h"
-#include "links/TLu_UP.h"
-#include "links/UsbLink.h"
 #include "platform/Clock.h"
-
-bool BoardCaptureLink::BridgeOpen() { return Lu_UP && Lu_UP->BridgeOpen(); }
-bool BoardCaptureLink::BridgeClose() { return Lu_UP && Lu_UP->BridgeClose(); }
-bool BoardCaptureLink::BridgeStartStream(uint8_t Mode) { return Lu_UP && Lu_UP->BridgeStartStream(Mode, 0); }
-uint8_t BoardCaptureLink::BridgeReadStream() { return Lu_UP ? Lu_UP->BridgeReadStream(0) : 0; }
-uint8_t BoardCaptureLink::BridgeWaitReady() { return Lu_UP ? Lu_UP->BridgeWaitReady() : 0xFF; }
-uint8_t BoardCaptureLink::BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) {
-  return Lu_UP ? Lu_UP->BridgeReadConversion(Channel, Sdoh, 0) : 0xFF;
-}
-bool BoardCaptureLink::ReadBlock(uint16_t Addr, uint16_t Count) { return Lu_UP && Lu_UP->ReadBlock(Addr, Count, 0); }
-bool BoardCaptureLink::WriteBlock(uint16_t Addr, uint16_t Count) { return Lu_UP && Lu_UP->WriteBlock(Addr, Count, 0); }
-void BoardCaptureLink::WriteField(TRegField& Field, uint8_t Value) { ::WriteField(Field, Value); }
-bool BoardCaptureLink::UsbWrite(uint8_t Len) { return ::UsbWrite(dev_, Len); }
-bool BoardCaptureLink::UsbRead(uint8_t Len) { return ::UsbRead(dev_, Len); }
-void BoardCaptureLink::WaitMs(double Ms) { TheClock().WaitMs(Ms); }
-bool BoardCaptureLink::LinkUp() { return dev_.Connected && dev_.IsOpen(); }
 
 PolledCapture::PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
     : QObject(Parent), f_(Fields), sink_(Sink) {
@@ -44,11 +26,19 @@ void PolledCapture::Begin(const CaptureParams& Params) {
   f_.FCount = 0;
   f_.FSum = 0;
   f_.FSumSq = 0;
+  AdcReading = false;
 }
 
 void PolledCapture::StartClock() {
   startMs_ = TheClock().NowMs();
   f_.FElapsed = 0;
+  sink_.ShowPoll(-1);
+  emit Started();
+}
+
+void PolledCapture::ShowPoll(int Shown) {
+  sink_.ShowPoll(Shown);
+  emit Progress(static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
 }
 
 void PolledCapture::RequestStop() {
@@ -83,7 +73,7 @@ void PolledCapture::EndIfDone() {
 void PolledCapture::EndBridge(bool LinkFailed) {
   LiveChart = false;
   if (LinkFailed) return;
-  CaptureLink& L = Link();
+  BoardLink& L = Link();
   L.BridgeClose();
   L.BridgeStartStream(0);
   L.BridgeClose();
@@ -100,35 +90,28 @@ void PolledCapture::Finish(bool Ok) {
   emit Finished(Ok);
 }
 
-SampleCapture::SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
-    : PolledCapture(Fields, Sink, Parent), boardLink_(std::make_unique<BoardCaptureLink>(Board.Usb)) {
-  link_ = boardLink_.get();
-}
+SampleCapture::SampleCapture(CaptureFields& Fields, CaptureSink& Sink, BoardLink& Link, QObject* Parent)
+    : PolledCapture(Fields, Sink, Parent), link_(Link) {}
 
 SampleCapture::~SampleCapture() = default;
-
-void SampleCapture::SetLink(CaptureLink* Link) { link_ = Link ? Link : boardLink_.get(); }
 
 bool SampleCapture::Start(const CaptureParams& Params) {
   if (Running()) return false;
   Begin(Params);
   if (params_.Interface != LinkBridge) params_.Temperature = false;
 
-  sink_.StopAdcReading();
   const int32_t Clear = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
   sink_.ClearSampleCells(Clear);
   std::fill(AdcRaw.begin(), AdcRaw.begin() + Clear, 0.0);
   if (params_.Interface == LinkSpecial) SetF0Bit(true);
   StartClock();
-  sink_.ShowPoll(-1, 0);
-  sink_.ShowGauge(true);
   f_.FTarget = std::min<int32_t>(params_.Points < 1 ? 256 : params_.Points, MaxSamples);
   runNumber_ = 0;
 
   if (params_.Interface == LinkBridge) {
     const uint8_t Mode = params_.Temperature ? 3 : (AdcCH.Value == 1 ? 2 : 1);
     // Without the open and the stream start no poll brings anything.
-    if (!link_->BridgeOpen() || (params_.Fast && !link_->BridgeStartStream(Mode))) {
+    if (!link_.BridgeOpen() || (params_.Fast && !link_.BridgeStartStream(Mode))) {
       End(true);
       return true;
     }
@@ -168,48 +151,48 @@ void SampleCapture::PollBridge() {
   int N = 0;
   if (params_.Fast) {
     // A count past what 64 bytes hold: the samples that fit are taken.
-    const int C = std::min<int>(link_->BridgeReadStream(), MaxStreamSamples);
+    const int C = std::min<int>(link_.BridgeReadStream(), MaxStreamSamples);
     for (int K = 0; K < C; ++K) {
       const uint8_t* Slot = &LinkBuffer[1 + 3 * K];
       Raw[N++] = params_.Temperature ? DecodeRaw16(Slot[0], Slot[1]) : DecodeRaw24(Slot[0], Slot[1], Slot[2]);
     }
   } else if (params_.Temperature) {
-    link_->WriteField(AdcTS, 1);
-    link_->BridgeOpen();
-    link_->WaitMs(20);
-    if (link_->BridgeWaitReady() == 0 && link_->BridgeReadConversion(6, AdcSDOH.Value) == 0)
+    link_.WriteField(AdcTS, 1);
+    link_.BridgeOpen();
+    link_.WaitMs(20);
+    if (link_.BridgeWaitReady() == 0 && link_.BridgeReadConversion(6, AdcSDOH.Value) == 0)
       Raw[N++] = DecodeRaw16(AdcADCOM.Value, AdcADCOL.Value);
   } else {
     const uint8_t Channel = AdcCH.Value == 1 ? 4 : 2;
-    if (link_->BridgeWaitReady() == 0 && link_->BridgeReadConversion(Channel, AdcSDOH.Value) == 0)
+    if (link_.BridgeWaitReady() == 0 && link_.BridgeReadConversion(Channel, AdcSDOH.Value) == 0)
       Raw[N++] = DecodeRaw24(AdcADCOH.Value, AdcADCOM.Value, AdcADCOL.Value);
   }
   for (int K = 0; K < N; ++K) {
     if (runNumber_ >= BridgeDiscard) Accept(Raw[K]);
     ++runNumber_;
   }
-  sink_.ShowPoll(N, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+  ShowPoll(N);
 }
 
 bool SampleCapture::PollSpecial() {
   const uint8_t K = params_.Photo ? 0xBE : 0xBA;
   LinkBuffer[0] = K;
   LinkBuffer[1] = 0x81;
-  if (!link_->UsbWrite(2) || !link_->UsbRead(1)) return false;
+  if (!link_.UsbWrite(2) || !link_.UsbRead(1)) return false;
   const int N = LinkBuffer[0];
   if (N >= 3) {
     LinkBuffer[0] = K;
     LinkBuffer[1] = 0x82;
     LinkBuffer[2] = static_cast<uint8_t>(N);
     int Want = std::min(N, 64);
-    if (!link_->UsbWrite(3) || !link_->UsbRead(static_cast<uint8_t>(Want))) return false;
+    if (!link_.UsbWrite(3) || !link_.UsbRead(static_cast<uint8_t>(Want))) return false;
     std::copy_n(LinkBuffer.begin(), Want, f_.FChunkBuf.begin());
     int Got = Want;
     for (int P = 1; Got < N; ++P) {
       Want = std::min(N - Got, 64);
       LinkBuffer[0] = 0x82;
       LinkBuffer[1] = static_cast<uint8_t>(Want);
-      if (!link_->UsbWrite(3) || !link_->UsbRead(static_cast<uint8_t>(Want))) return false;
+      if (!link_.UsbWrite(3) || !link_.UsbRead(static_cast<uint8_t>(Want))) return false;
       std::copy_n(LinkBuffer.begin(), Want, f_.FChunkBuf.begin() + 64 * P);
       Got += Want;
     }
@@ -219,7 +202,7 @@ bool SampleCapture::PollSpecial() {
       if (runNumber_ >= SpecialDiscard) Accept(DecodeRaw24(B[2], B[1], B[0]));
       ++runNumber_;
     }
-    sink_.ShowPoll(N, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+    ShowPoll(N);
   }
   sink_.RedrawLiveChart();
   return true;
@@ -227,9 +210,9 @@ bool SampleCapture::PollSpecial() {
 
 void SampleCapture::SetF0Bit(bool On) {
   // The write-back needs the byte read: a failed read writes nothing.
-  if (!link_->ReadBlock(0xF0, 1)) return;
+  if (!link_.ReadBlock(0xF0, 1)) return;
   LinkBuffer[5] = On ? static_cast<uint8_t>(LinkBuffer[0] | 0x02) : static_cast<uint8_t>(LinkBuffer[0] & 0xFD);
-  link_->WriteBlock(0xF0, 1);
+  link_.WriteBlock(0xF0, 1);
 }
 
 void SampleCapture::End(bool LinkFailed) {
@@ -237,7 +220,6 @@ void SampleCapture::End(bool LinkFailed) {
   if (params_.Interface == LinkBridge) EndBridge(LinkFailed);
   f_.FElapsed = ElapsedMs();
   if (params_.Interface == LinkSpecial && !LinkFailed) SetF0Bit(false);
-  sink_.ShowGauge(false);
   const bool Ok = Completed(LinkFailed);
   if (Ok) {
     f_.FSumSq = std::sqrt(f_.FSumSq / f_.FCount);

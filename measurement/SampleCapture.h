@@ -8,55 +8,11 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "links/Board.h"
+#include "links/BoardLink.h"
 #include "measurement/CaptureData.h"
-
-// What the capture does with the board: the command layer's operations and the raw
-// transfers on the board's USB record.
-class CaptureLink {
- public:
-  virtual ~CaptureLink() = default;
-  virtual bool BridgeOpen() = 0;
-  virtual bool BridgeClose() = 0;
-  virtual bool BridgeStartStream(uint8_t Mode) = 0;
-  virtual uint8_t BridgeReadStream() = 0;
-  virtual uint8_t BridgeWaitReady() = 0;
-  virtual uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) = 0;
-  virtual bool ReadBlock(uint16_t Addr, uint16_t Count) = 0;
-  virtual bool WriteBlock(uint16_t Addr, uint16_t Count) = 0;
-  virtual void WriteField(TRegField& Field, uint8_t Value) = 0;
-  virtual bool UsbWrite(uint8_t Len) = 0;
-  virtual bool UsbRead(uint8_t Len) = 0;
-  virtual void WaitMs(double Ms) = 0;
-  // False once a transfer has failed: the link layer then closed the board's device, and
-  // nothing sent after it reaches the board.
-  virtual bool LinkUp() = 0;
-};
-
-// The real one: the command layer Lu_UP and the board's USB record.
-class BoardCaptureLink final : public CaptureLink {
- public:
-  explicit BoardCaptureLink(Devc& Dev) : dev_(Dev) {}
-  bool BridgeOpen() override;
-  bool BridgeClose() override;
-  bool BridgeStartStream(uint8_t Mode) override;
-  uint8_t BridgeReadStream() override;
-  uint8_t BridgeWaitReady() override;
-  uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) override;
-  bool ReadBlock(uint16_t Addr, uint16_t Count) override;
-  bool WriteBlock(uint16_t Addr, uint16_t Count) override;
-  void WriteField(TRegField& Field, uint8_t Value) override;
-  bool UsbWrite(uint8_t Len) override;
-  bool UsbRead(uint8_t Len) override;
-  void WaitMs(double Ms) override;
-  bool LinkUp() override;
-
- private:
-  Devc& dev_;
-};
 
 // The ENOB window's capture fields, in their declared order.
 struct CaptureFields {
@@ -75,16 +31,15 @@ struct CaptureFields {
   std::vector<int32_t> FScaled = std::vector<int32_t>(MaxSamples);
 };
 
-// Where the capture shows what it does.
+// Where the ENOB window shows what the capture takes.
 class CaptureSink {
  public:
   virtual ~CaptureSink() = default;
-  virtual void StopAdcReading() = 0;               // the ADC window's continuous reading off
   virtual void ClearSampleCells(int32_t Count) = 0;
   virtual void SetSampleCell(int32_t I, int32_t S) = 0;
-  virtual void ShowPoll(int Shown, int Percent) = 0;  // status panel 2 and the gauge
-  virtual void ShowGauge(bool Visible) = 0;
-  virtual void RedrawLiveChart() = 0;               // after each Special poll
+  // After a poll that brought Shown samples (-1: the start): status panel 2, the grid.
+  virtual void ShowPoll(int Shown) = 0;
+  virtual void RedrawLiveChart() = 0;  // after each Special poll
 };
 
 // What a capture reads once at its start; the controls can change meanwhile.
@@ -100,7 +55,8 @@ struct CaptureParams {
 };
 
 // What every capture shares: "running" kept apart from "stop requested", the poll timer,
-// and the end that leaves the window idle and says how it went.
+// and the end that leaves the window idle. It announces its state (Started, Progress,
+// Finished); the program block shows it in the main window's gauge and the ADC window.
 class PolledCapture : public QObject {
   Q_OBJECT
  public:
@@ -121,20 +77,27 @@ class PolledCapture : public QObject {
   void Step();
 
  signals:
+  // The capture has begun (the ADC window's continuous reading is off); 0 % taken.
+  void Started();
+  // Percent of the wanted samples taken so far.
+  void Progress(int Percent);
   // Ok: the wanted samples are in, without a stop or a link failure.
   void Finished(bool Ok);
 
  protected:
   PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent);
 
-  // Marks the capture running with these parameters (divisor at least 1) and clears
-  // the count and sums.
+  // Marks the capture running with these parameters (divisor at least 1), clears the
+  // count and sums, and ends the ADC window's continuous reading: its conversions would
+  // come between the polls.
   void Begin(const CaptureParams& Params);
-  // The capture's time starts now.
+  // The capture's time starts now, and it says so (Started).
   void StartClock();
+  // After a poll that brought Shown samples: the window, and the progress.
+  void ShowPoll(int Shown);
   // One poll of the board; false when one of its transfers failed.
   virtual bool Poll() = 0;
-  virtual CaptureLink& Link() = 0;
+  virtual BoardLink& Link() = 0;
   // After a poll: a stop asked for by anyone (FIdle) or the target reached ends it.
   void EndIfDone();
   virtual void End(bool LinkFailed) = 0;
@@ -162,14 +125,12 @@ class SampleCapture final : public PolledCapture {
  public:
   static constexpr int BridgeDiscard = 13;
   static constexpr int SpecialDiscard = 6;
-  static constexpr int MaxStreamSamples = 21;  // 3-byte slots after the count in 64 bytes
 
-  SampleCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent = nullptr);
+  // Link: the board the capture polls (not owned).
+  SampleCapture(CaptureFields& Fields, CaptureSink& Sink, BoardLink& Link, QObject* Parent = nullptr);
   ~SampleCapture() override;
 
-  // The link in force (not owned); nullptr goes back to the board's.
-  void SetLink(CaptureLink* Link);
-  CaptureLink& Link() override { return *link_; }
+  BoardLink& Link() override { return link_; }
 
   // Prepares and starts a capture; false when one runs already.
   bool Start(const CaptureParams& Params);
@@ -182,7 +143,6 @@ class SampleCapture final : public PolledCapture {
   void End(bool LinkFailed) override;
   void SetF0Bit(bool On);
 
-  std::unique_ptr<CaptureLink> boardLink_;
-  CaptureLink* link_ = nullptr;
+  BoardLink& link_;
   int32_t runNumber_ = 0;
 };

@@ -80,6 +80,18 @@ QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& A
   return g;
 }
 
+void LockGridEdits(QTableWidget* Grid, bool Locked) {
+  const char* Kept = "unlockedEditTriggers";
+  const QVariant Triggers = Grid->property(Kept);
+  if (Locked && !Triggers.isValid()) {
+    Grid->setProperty(Kept, int(Grid->editTriggers()));
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  } else if (!Locked && Triggers.isValid()) {
+    Grid->setEditTriggers(QAbstractItemView::EditTriggers(Triggers.toInt()));
+    Grid->setProperty(Kept, QVariant());
+  }
+}
+
 FixedCellsDelegate* StepDelegate(const QTableWidget* Grid) {
   return Grid ? dynamic_cast<FixedCellsDelegate*>(Grid->itemDelegate()) : nullptr;
 }

@@ -45,6 +45,10 @@ class FixedCellsDelegate final : public QStyledItemDelegate {
   QHash<int, int> widths_;
 };
 
+// Locked: the grid's editors stay shut (scrolling and selection stay); unlocked: the edit
+// triggers it had come back.
+void LockGridEdits(QTableWidget* Grid, bool Locked);
+
 // The delegate NewStepGrid gave Grid.
 FixedCellsDelegate* StepDelegate(const QTableWidget* Grid);
 

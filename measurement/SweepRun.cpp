@@ -1,24 +1,19 @@
 #include "measurement/SweepRun.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 
 #include "links/Instruments.h"
 #include "links/LinkHooks.h"
-#include "measurement/EnobGridModel.h"
-#include "measurement/StepGrid.h"
+#include "measurement/FixedText.h"
 #include "measurement/SweepSetup.h"
 #include "measurement/SweepStep.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
-#include "workbench/StepTables.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 
@@ -54,10 +49,10 @@ QString ElapsedText(int64_t Us) {
 
 bool LoadTemp(TTMP& W) {
   const int p = W.TempIndex;
-  const int32_t T = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 1, p)));
-  const int32_t H = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 2, p)));
-  const int32_t TS = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 3, p)));
-  const int32_t HS = ChamberTenths(ReadFloat(Cell(W.TMPGrid, 4, p)));
+  const int32_t T = ChamberTenths(W.PointSetting(1, p));
+  const int32_t H = ChamberTenths(W.PointSetting(2, p));
+  const int32_t TS = ChamberTenths(W.PointSetting(3, p));
+  const int32_t HS = ChamberTenths(W.PointSetting(4, p));
   if (!Twice([&] { return ChamberWriteWords(ChamberRegSetPoint, 2, T, H); })) return false;
   return Twice([&] { return ChamberWriteWords(ChamberRegSlope, 2, TS, HS); });
 }
@@ -76,7 +71,6 @@ bool ReadTemp(uint16_t& Pv, uint16_t& Second) {
 }
 
 SweepRun::SweepRun(TTMP& Window, QObject* Parent) : QObject(Parent), w_(Window) {
-  setObjectName(QStringLiteral("SweepRun"));
   timer_.setInterval(0);
   connect(&timer_, &QTimer::timeout, this, &SweepRun::Turn);
 }
@@ -92,26 +86,18 @@ void SweepRun::ChamberStopClick() {
   ChamberStop();
   w_.Running = false;
   // The step's capture may wait on a board that no longer answers: it ends too.
-  if (Active() && AnxADC && AnxADC->CaptureRunning()) AnxADC->StopCapture();
-}
-
-void SweepRun::SetRunButtons(bool On) {
-  // Both run buttons: a second run must not start inside the first, and the tables it
-  // reads do not change under it.
-  w_.TBg->setEnabled(On);
-  w_.TTest->setEnabled(On);
-  w_.LockRunTables(!On);
+  if (Active() && w_.Anx().CaptureRunning()) w_.Anx().StopCapture();
 }
 
 void SweepRun::Start(bool WithChamber) {
   // A register download still filling the step table would change it under the run.
-  if (Active() || RegDownloadRunning()) return;
+  if (Active() || w_.TableDownloadRunning()) return;
   chamber_ = WithChamber;
-  SetRunButtons(false);
+  w_.SetRunButtonsEnabled(false);
   running_ = std::make_unique<LongOperation>([this] { w_.Running = false; });
   phase_ = Phase::Finish;
   try {
-    if (WithChamber) soakUs_ = int64_t{LeadingWholeNumber(w_.Edit2->text())} * 60 * SecondUs;
+    if (WithChamber) soakUs_ = int64_t{w_.SoakMinutes()} * 60 * SecondUs;
     TESTINI(w_);
     if (!WithChamber) {
       phase_ = Phase::Steps;
@@ -177,7 +163,7 @@ void SweepRun::Approach() {
   }
   const int32_t Tenths = SignedTenths(Pv);
   Status(1, FixedText(Tenths / 10.0));
-  target_ = ReadFloat(Cell(w_.TMPGrid, 1, w_.TempIndex));
+  target_ = w_.PointSetting(1, w_.TempIndex);
   if (std::fabs(Tenths - 10 * target_) < BandTenths) {
     w_.StableStart = TheClock().NowUs();
     EnterPause(Phase::SoakPause);
@@ -233,7 +219,7 @@ void SweepRun::Steps() {
 
 void SweepRun::Finish() {
   timer_.stop();
-  SetRunButtons(true);
+  w_.SetRunButtonsEnabled(true);
   w_.Running = false;
   QString Error;
   try {
@@ -252,7 +238,7 @@ void SweepRun::Finish() {
 
 void SweepRun::Abandon(const QString& Error) {
   timer_.stop();
-  SetRunButtons(true);
+  w_.SetRunButtonsEnabled(true);
   w_.Running = false;
   // Nothing this run started is left driving the chip or the chamber unattended.
   if (chamber_) ChamberStop();
@@ -261,9 +247,4 @@ void SweepRun::Abandon(const QString& Error) {
   phase_ = Phase::Idle;
   TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
   emit Ended();
-}
-
-SweepRun& SweepRunOf(TTMP& Window) {
-  if (auto* Run = Window.findChild<SweepRun*>(QStringLiteral("SweepRun"), Qt::FindDirectChildrenOnly)) return *Run;
-  return *new SweepRun(Window, &Window);
 }

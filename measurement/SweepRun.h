@@ -55,7 +55,6 @@ class SweepRun final : public QObject {
   // An error ended the run: no finish, but nothing is left locked or running.
   void Abandon(const QString& Error);
   void EnterPause(Phase Next);
-  void SetRunButtons(bool On);
 
   TTMP& w_;
   QTimer timer_;
@@ -67,6 +66,3 @@ class SweepRun final : public QObject {
   bool inTurn_ = false;
   std::unique_ptr<LongOperation> running_;
 };
-
-// The run of the sweep window, made at first use and owned by the window.
-SweepRun& SweepRunOf(TTMP& Window);

@@ -33,9 +33,6 @@ void Status(int Panel, const QString& Text) { CallHook(Hooks().StatusText, Panel
 
 bool BoardConnected() { return Board.Usb.Connected; }
 
-// "Step" flag of an instrument's list: non-zero hex sets the instrument in that step.
-bool StepFlag(const QTableWidget* List, int Step) { return List && HexStrToInt(Cell(List, 1, Step)) != 0; }
-
 // A query that produced no reply goes out once more.
 void QueryTwice(const QString& Cmd) {
   QString Reply;
@@ -43,23 +40,23 @@ void QueryTwice(const QString& Cmd) {
 }
 
 void SetPowerSupply(TTMP& W, int Step) {
-  const QTableWidget* List = FPower ? FPower->PowerGd : nullptr;
-  if (!StepFlag(List, Step) || !PowerPort.Opened) return;
-  const QString Cmd = Cell(List, 2, Step);
+  const TFPower& List = W.Power();
+  if (!List.SetsInstrument(Step) || !PowerPort.Opened) return;
+  const QString Cmd = List.Command(Step);
   QueryTwice(Cmd);
   W.PowerOutputOn = Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0;
   if (W.PowerOutputOn) QueryTwice(QStringLiteral("OUTP ON"));
   bool Ok = false;
   const int Ms = W.PDlyT->text().toInt(&Ok);
   TheClock().WaitMs(Ok ? Ms : 500);
-  Status(0, Cell(List, 1, Step) + QStringLiteral(" - ") + Cmd);
+  Status(0, List.StepText(Step) + QStringLiteral(" - ") + Cmd);
 }
 
 // True when the calibrator was set in this step; Cmd := its command.
 bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
-  const QTableWidget* List = FLUKE ? FLUKE->FlukeGd : nullptr;
-  if (!StepFlag(List, Step) || !FlukePort.Opened) return false;
-  Cmd = Cell(List, 2, Step);
+  const TFLUKE& List = W.Fluke();
+  if (!List.SetsInstrument(Step) || !FlukePort.Opened) return false;
+  Cmd = List.Command(Step);
   const QString Cr = QStringLiteral("\r");
   int Len = 0;
   for (int Attempt = 0; Attempt < 2 && Len == 0; ++Attempt) {
@@ -79,16 +76,15 @@ bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
 
 // Runs the capture the step asks for; True when it completed. After a stopped or failed
 // capture the board record holds the zeros of a failed capture.
-bool Capture(bool TwoChannel, const QString& Vref) {
-  if (!AnxADC) return false;
+bool Capture(TAnxADC& Anx, bool TwoChannel, const QString& Vref) {
   bool Ok = false;
   QObject Ctx;
   if (TwoChannel) {
-    QObject::connect(&AnxADC->TwoChannel(), &TwoChannelCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
-    AnxADC->CatchACDCOMSH(Vref);
+    QObject::connect(&Anx.TwoChannel(), &TwoChannelCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
+    Anx.CatchACDCOMSH(Vref);
   } else {
-    QObject::connect(&AnxADC->Capture(), &SampleCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
-    AnxADC->CatchACDCOM(Vref);
+    QObject::connect(&Anx.Capture(), &SampleCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
+    Anx.CatchACDCOM(Vref);
   }
   // Also when no capture could start: nothing of an earlier one is logged as this step's.
   if (!Ok) StoreFailedResults(Board, TwoChannel);
@@ -104,13 +100,15 @@ void LogResults(TTMP& W, int Point, int Step) {
 }
 
 // Re-enables the ENOB window's two-channel button however the step ends.
-struct BadcOff {
-  BadcOff() {
-    if (AnxADC) AnxADC->BADC->setEnabled(false);
-  }
-  ~BadcOff() {
-    if (AnxADC) AnxADC->BADC->setEnabled(true);
-  }
+class BadcOff {
+ public:
+  explicit BadcOff(TAnxADC& Anx) : anx_(Anx) { anx_.SetTwoChannelButtonEnabled(false); }
+  ~BadcOff() { anx_.SetTwoChannelButtonEnabled(true); }
+  BadcOff(const BadcOff&) = delete;
+  BadcOff& operator=(const BadcOff&) = delete;
+
+ private:
+  TAnxADC& anx_;
 };
 
 SweepFileData FileData(TTMP& W) {
@@ -120,7 +118,7 @@ SweepFileData FileData(TTMP& W) {
   D.PointTable = &W.PointTable;
   D.Stats = &W.StatTable;
   D.AdcTemp = W.ChADCTemp->isChecked();
-  D.FilterLimit = AnxADC ? AnxADC->FFilterLimit : 0;
+  D.FilterLimit = W.Anx().FFilterLimit;
   D.TempHeader = Cell(W.TMPGrid, 1, 0);
   D.HumHeader = Cell(W.TMPGrid, 2, 0);
   return D;
@@ -137,21 +135,7 @@ QString SweepFilePath(const QString& Name) {
 void TESTINI(TTMP& W) {
   W.Running = true;
   W.TempIndex = 1;
-  W.RegCount = 0;
-  W.StepCount = 0;
-  for (int k = 1; k <= RegStepColumns; ++k) {
-    if (Cell(W.RegChg, k, 0).isEmpty()) break;
-    W.RegCount = k;
-  }
-  const int n = W.Modenum();
-  for (int r = 1; r <= n; ++r) {
-    const QString Text = Cell(W.RegChg, 1, r);
-    const bool AnyHex = std::any_of(Text.begin(), Text.end(), [](QChar C) {
-      return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
-    });
-    if (!AnyHex) break;
-    W.StepCount = r;
-  }
+  W.CountRegSteps(RegColumnRule::AddressWritten, W.Modenum());
   // Results of an earlier run are not this run's: a step that measures nothing reads 0.
   W.StatTable.Clear();
   W.PowerOutputOn = false;
@@ -217,20 +201,21 @@ void TTESTCOM(TTMP& W) {
     TheClock().WaitMs(4000);
 
     {
-      if (AnxADC) AnxADC->ClrTMP();
-      const BadcOff Off;
+      TAnxADC& Anx = W.Anx();
+      Anx.ClrTMP();
+      const BadcOff Off(Anx);
       const int Delay = LeadingWholeNumber(Cell(W.RegChg, DelayColumn, s));
       for (int Pass = 0; Pass < 2; ++Pass) {
         if (Pass == 1 && !W.Running) break;
-        if (Board.Interface != LinkBridge && BoardConnected() && AnxADC) AnxADC->TMPTRIGER(0);
-        if (AnxADC) AnxADC->WaitTRIGER(Delay);
+        if (Board.Interface != LinkBridge && BoardConnected()) Anx.TMPTRIGER(0);
+        Anx.WaitTRIGER(Delay);
       }
       const int Choice = W.CADCBRY->currentIndex();
       if (Choice == 0 || Choice == 1) {
         const QString Vref = Cell(W.RegChg, AcmColumn, s);
-        if (AnxADC) AnxADC->EREFV->setText(Vref);
+        Anx.SetReferenceVoltage(Vref);
         if (BoardConnected()) {
-          if (!Capture(W.ChADCTemp->isChecked(), Vref))
+          if (!Capture(Anx, W.ChADCTemp->isChecked(), Vref))
             Status(1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
           LogResults(W, Point, s);
         }
@@ -241,7 +226,7 @@ void TTESTCOM(TTMP& W) {
     }
     SaveStepFiles(W);
     if (!W.Running) break;
-    if (W.CHFULL->isChecked()) {
+    if (W.SavesFullFiles()) {
       const QString Folder = SweepFilePath(QStringLiteral("TEMP/"));
       if (!QDir().mkpath(Folder)) throw std::runtime_error(("Cannot create " + Folder).toStdString());
       SaveFullFile(W, Folder + QStringLiteral("LuTMP-%1.CSV").arg(W.FullFileNo));
@@ -265,18 +250,17 @@ void SaveSummaryFile(TTMP& W) { WriteResultFile(SweepFilePath(QStringLiteral("Lu
 void SaveFullFile(TTMP& W, const QString& Path) {
   FullFileData D;
   D.AdcTemp = W.ChADCTemp->isChecked();
-  D.FilterLimit = AnxADC ? AnxADC->FFilterLimit : 0;
+  const TAnxADC& Anx = W.Anx();
+  D.FilterLimit = Anx.FFilterLimit;
+  D.Count = std::clamp<int32_t>(Anx.FCount, 0, MaxSamples);
   std::vector<double> Grid;
-  if (AnxADC) {
-    D.Count = std::clamp<int32_t>(AnxADC->FCount, 0, MaxSamples);
-    if (D.AdcTemp) {
-      D.Samples = AdcChanAdc.data();
-      D.TempSamples = AdcChanTemp.data();
-    } else {
-      Grid.resize(static_cast<size_t>(D.Count));
-      for (int32_t i = 0; i < D.Count; ++i) Grid[static_cast<size_t>(i)] = AnxADC->Grid().CellAt(i).Value;
-      D.Samples = Grid.data();
-    }
+  if (D.AdcTemp) {
+    D.Samples = AdcChanAdc.data();
+    D.TempSamples = AdcChanTemp.data();
+  } else {
+    Grid.resize(static_cast<size_t>(D.Count));
+    for (int32_t i = 0; i < D.Count; ++i) Grid[static_cast<size_t>(i)] = W.Anx().Grid().CellAt(i).Value;
+    D.Samples = Grid.data();
   }
   WriteResultFile(Path, BuildFullFile(D, Board));
 }

@@ -7,9 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -23,16 +21,13 @@
 #include "measurement/EnobCsv.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/NoiseStats.h"
-#include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/Clock.h"
 #include "platform/FormControls.h"
+#include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
-#include "workbench/LongOperation.h"
-#include "workbench/TADCForm.h"
-#include "workbench/TMainPanel.h"
 
 TAnxADC* AnxADC = nullptr;
 
@@ -42,9 +37,9 @@ constexpr int StripHeight = 50;  // the controls above the grid and the chart
 
 }  // namespace
 
-TAnxADC::TAnxADC(QWidget* Parent)
+TAnxADC::TAnxADC(BoardLink& Link, QWidget* Parent)
     : QWidget(Parent), grid_(std::make_unique<EnobGridModel>()),
-      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this))),
+      capture_(std::make_unique<SampleCapture>(*this, static_cast<CaptureSink&>(*this), Link)),
       twoCh_(std::make_unique<TwoChannelCapture>(*this, static_cast<TwoChannelFields&>(*this),
                                                  static_cast<CaptureSink&>(*this), *capture_)) {
   setObjectName("AnxADC");
@@ -54,9 +49,7 @@ TAnxADC::TAnxADC(QWidget* Parent)
   BuildControls();
   connect(capture_.get(), &SampleCapture::Finished, this, &TAnxADC::FinishMeasurement);
   connect(twoCh_.get(), &TwoChannelCapture::Finished, this, &TAnxADC::FinishTwoChannel);
-  twoCh_->RefreshAdcWindow = [] {
-    if (ADCForm) ADCForm->DataUpdate();
-  };
+  connect(twoCh_.get(), &TwoChannelCapture::RegistersRead, this, &TAnxADC::AdcRegistersRead);
   twoCh_->CheckPhoto = [] {
     if (Option)
       Option->CheckPhoto();
@@ -216,10 +209,7 @@ void TAnxADC::SetCaptureInputsEnabled(bool On) {
 }
 
 void TAnxADC::SetMenusEnabled(bool On) {
-  if (MainPanel) {
-    for (const char* Name : {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"})
-      if (auto* A = MainPanel->findChild<QAction*>(Name)) A->setEnabled(On);
-  }
+  emit ButtonCaptureRunning(!On);
   SaveData->setEnabled(On);
   ShowChart->setEnabled(On);
   menusOff_ = !On;
@@ -227,6 +217,15 @@ void TAnxADC::SetMenusEnabled(bool On) {
 
 void TAnxADC::ClearPanels() {
   for (QLabel* P : {TXVRMS, TXENOB, TXOffset, TXVPP, TXNrms, TXNFREE}) P->clear();
+}
+
+void TAnxADC::ShowFigures(const NoiseFigures& F) {
+  TXVRMS->setText(FixedText(F.Vrms));
+  TXOffset->setText(FixedText(F.Mean));
+  TXENOB->setText(FixedText(F.Enob));
+  TXNrms->setText(FixedText(F.RmsNv));
+  TXNFREE->setText(FixedText(F.NoiseFree));
+  TXVPP->setText(FixedText(F.VppNv));
 }
 
 void TAnxADC::WaitForCapture() {
@@ -310,12 +309,7 @@ void TAnxADC::FinishMeasurement(bool Ok) {
     // The peak-to-peak figure takes the gain anew.
     const double Fs = FullScale(P.Bits, GetGain(), P.Temperature);
     F.VppNv = Fs != 0 ? Vref * 1e9 * Vppc / Fs : 0;
-    TXVRMS->setText(FixedText(F.Vrms));
-    TXOffset->setText(FixedText(F.Mean));
-    TXENOB->setText(FixedText(F.Enob));
-    TXNrms->setText(FixedText(F.RmsNv));
-    TXNFREE->setText(FixedText(F.NoiseFree));
-    TXVPP->setText(FixedText(F.VppNv));
+    ShowFigures(F);
     StoreResults(Board, F, P.Temperature);
   } else {
     // A stopped, failed or empty capture has no figures: none are shown or kept.
@@ -373,12 +367,7 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
     const TwoChannelFigures F = TwoChannelFiguresOf(AdcChanAdc.data(), AdcChanTemp.data(),
                                                     static_cast<size_t>(std::min(FCount, MaxSamples)), P.Bits,
                                                     P.Divisor, Vref, GainRms, GainVpp);
-    TXVRMS->setText(FixedText(F.Adc.Vrms));
-    TXOffset->setText(FixedText(F.Adc.Mean));
-    TXENOB->setText(FixedText(F.Adc.Enob));
-    TXNrms->setText(FixedText(F.Adc.RmsNv));
-    TXNFREE->setText(FixedText(F.Adc.NoiseFree));
-    TXVPP->setText(FixedText(F.Adc.VppNv));
+    ShowFigures(F.Adc);
     StoreTwoChannelResults(Board, F);
   } else {
     // A stopped, failed or empty capture has no figures: none are shown or kept.
@@ -387,6 +376,10 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
   SetCaptureInputsEnabled(true);
   if (menusOff_) SetMenusEnabled(true);
 }
+
+void TAnxADC::SetTwoChannelButtonEnabled(bool On) { BADC->setEnabled(On); }
+
+void TAnxADC::SetReferenceVoltage(const QString& Text) { EREFV->setText(Text); }
 
 void TAnxADC::ClrTMP() {
   const int32_t N = std::clamp<int32_t>(SamplePoints, 0, MaxSamples);
@@ -397,7 +390,7 @@ void TAnxADC::ClrTMP() {
 
 bool TAnxADC::TMPTRIGER(int32_t BoardNo) {
   (void)BoardNo;  // one board
-  CaptureLink& L = capture_->Link();
+  BoardLink& L = capture_->Link();
   // Without the byte read the write-back would set other bits from a stale buffer.
   if (!L.ReadBlock(0xF0, 1)) return false;
   LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] | 0x04);
@@ -428,7 +421,7 @@ void TAnxADC::WaitTRIGER(int32_t Seconds) {
 }
 
 double TAnxADC::GetGain() {
-  CaptureLink& L = capture_->Link();
+  BoardLink& L = capture_->Link();
   if (Board.Interface != LinkBridge) {
     const uint8_t G = L.ReadBlock(0x3C, 1) ? LinkBuffer[0] : 2;
     const uint8_t H = L.ReadBlock(0x3D, 1) ? LinkBuffer[0] : 0;
@@ -439,7 +432,7 @@ double TAnxADC::GetGain() {
   L.ReadBlock(1, 1);
   SetImageByte(1, BridgeValue[0]);
   SetImageByte(2, BridgeValue[1]);
-  if (ADCForm) ADCForm->DataUpdate();
+  emit AdcRegistersRead();
   AdcPGA.Read();
   AdcADGN.Read();
   AdcFRB.Read();
@@ -476,12 +469,7 @@ void TAnxADC::ReCalADC() {
   FLastCount = R.LastCount;
   FSum = R.Figures.Mean;
   FSumSq = R.Figures.Vrms;
-  TXOffset->setText(FixedText(R.Figures.Mean));
-  TXVRMS->setText(FixedText(R.Figures.Vrms));
-  TXENOB->setText(FixedText(R.Figures.Enob));
-  TXNrms->setText(FixedText(R.Figures.RmsNv));
-  TXNFREE->setText(FixedText(R.Figures.NoiseFree));
-  TXVPP->setText(FixedText(R.Figures.VppNv));
+  ShowFigures(R.Figures);
   StoreResults(Board, R.Figures, false);
 }
 
@@ -494,12 +482,7 @@ void TAnxADC::NPointIndexChange() {
 
 void TAnxADC::TXScaleChange() {
   const int Index = TXScale->currentIndex();
-  if (WeightCAL) {
-    if (auto* Other = WeightCAL->findChild<QComboBox*>("TXScale")) {
-      const QSignalBlocker Block(Other);
-      Other->setCurrentIndex(Index);
-    }
-  }
+  emit ScaleChosen(Index);
   ScaleForIndex(Index, FBits, ScaleDivisor);
 }
 
@@ -548,23 +531,13 @@ void TAnxADC::SAVECOM(const QString& FileName) {
 
 // ---- what the capture shows -------------------------------------------------------------
 
-void TAnxADC::StopAdcReading() {
-  AdcReading = false;
-  if (ADCForm && ADCForm->BRDADC) ADCForm->BRDADC->setText(QStringLiteral("STOP"));
-}
-
 void TAnxADC::ClearSampleCells(int32_t Count) { grid_->ClearRange(0, Count); }
 
 void TAnxADC::SetSampleCell(int32_t I, int32_t S) { grid_->SetInteger(I, S); }
 
-void TAnxADC::ShowPoll(int Shown, int Percent) {
+void TAnxADC::ShowPoll(int Shown) {
   if (Shown >= 0) CallHook(Hooks().StatusText, 2, QString::number(Shown));
-  if (MainPanel && MainPanel->Gauge1) MainPanel->Gauge1->setValue(Percent);
   grid_->Flush();
-}
-
-void TAnxADC::ShowGauge(bool Visible) {
-  if (MainPanel && MainPanel->Gauge1) MainPanel->Gauge1->setVisible(Visible);
 }
 
 void TAnxADC::RedrawLiveChart() { ChartFun(FCount); }

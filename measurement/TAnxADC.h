@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "links/BoardLink.h"
+#include "measurement/NoiseStats.h"
 #include "measurement/SampleCapture.h"
 #include "measurement/TwoChannelCapture.h"
 
@@ -24,7 +26,8 @@ class LongOperation;
 class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, private CaptureSink {
   Q_OBJECT
  public:
-  explicit TAnxADC(QWidget* Parent = nullptr);
+  // Link: the board the captures and the gain reads go through (not owned).
+  explicit TAnxADC(BoardLink& Link, QWidget* Parent = nullptr);
   ~TAnxADC() override;
 
   // One capture on the board's device, waited for; True when it completed.
@@ -50,6 +53,10 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   bool CatchACDCOMSH(const QString& VrefText);
   // Before a sweep capture: empties the single-channel cells and AdcRaw.
   void ClrTMP();
+  // A sweep step keeps "ADC-Temp" off while it runs.
+  void SetTwoChannelButtonEnabled(bool On);
+  // The reference voltage a sweep step measures with, shown in "Ref Volt".
+  void SetReferenceVoltage(const QString& Text);
   // Sets bit 2 of chip register 0xF0; the result of the write (False when the read failed).
   bool TMPTRIGER(int32_t BoardNo);
   // Waits more than Seconds while the window stays live, showing the seconds in panel 2.
@@ -76,6 +83,15 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   EnobChart* Chart1 = nullptr;
   // Hidden function lists of the preview tools; the settings file and the command layer read them.
   QComboBox *ComFun = nullptr, *CFunADC = nullptr;
+
+ signals:
+  // A capture started by one of the window's buttons runs (True) or has ended (False):
+  // the main window's menus stay off meanwhile.
+  void ButtonCaptureRunning(bool Running);
+  // The bridge registers were read into the image (the ADC window shows them).
+  void AdcRegistersRead();
+  // "Scale" chose item Index (the switch-test window's list follows it).
+  void ScaleChosen(int Index);
 
  public slots:
   void CatchADCClick();
@@ -105,16 +121,16 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void SetCaptureInputsEnabled(bool On);
   void SetMenusEnabled(bool On);
   void ClearPanels();
+  // The six result panels.
+  void ShowFigures(const NoiseFigures& F);
   void WaitForCapture();
   // What every capture's end shows: the grid, and the chart when it is the view in front.
   void ShowCaptureEnd();
 
   // CaptureSink.
-  void StopAdcReading() override;
   void ClearSampleCells(int32_t Count) override;
   void SetSampleCell(int32_t I, int32_t S) override;
-  void ShowPoll(int Shown, int Percent) override;
-  void ShowGauge(bool Visible) override;
+  void ShowPoll(int Shown) override;
   void RedrawLiveChart() override;
 
   std::unique_ptr<EnobGridModel> grid_;

@@ -1,21 +1,15 @@
 #include "measurement/TFLUKE.h"
 
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "measurement/StepGrid.h"
 #include "measurement/TTMP.h"
 
 TFLUKE* FLUKE = nullptr;
 
-TFLUKE::TFLUKE(QWidget* Parent) : QWidget(Parent) {
-  setObjectName("FLUKE");
-  setWindowTitle(QStringLiteral("FLUKE-5500"));
-  FlukeGd = NewStepList(this, "FlukeGd", QStringLiteral("FLUKE-5500 steps"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(4, 4, 4, 4);
-  resize(346, 630);
-  column->addWidget(FlukeGd);
+TFLUKE::TFLUKE(QWidget* Parent)
+    : TStepListForm("FLUKE", QStringLiteral("FLUKE-5500"), "FlukeGd", QStringLiteral("FLUKE-5500 steps"), Parent),
+      FlukeGd(List) {
   FormCreate();
 }
 

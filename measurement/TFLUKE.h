@@ -1,12 +1,13 @@
 #pragma once
-// The calibrator's step list: row s holds step s's "Step" flag (hex, non-zero = set the
-// calibrator in that step) and its command text.
+// The calibrator's step list.
 
 #include <QWidget>
 
+#include "measurement/StepListForm.h"
+
 class QTableWidget;
 
-class TFLUKE : public QWidget {
+class TFLUKE : public TStepListForm {
   Q_OBJECT
  public:
   explicit TFLUKE(QWidget* Parent = nullptr);

@@ -1,20 +1,14 @@
 #include "measurement/TFPower.h"
 
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "measurement/StepGrid.h"
 
 TFPower* FPower = nullptr;
 
-TFPower::TFPower(QWidget* Parent) : QWidget(Parent) {
-  setObjectName("FPower");
-  setWindowTitle(QStringLiteral("Power Supply"));
-  PowerGd = NewStepList(this, "PowerGd", QStringLiteral("Power supply steps"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(4, 4, 4, 4);
-  resize(346, 630);
-  column->addWidget(PowerGd);
+TFPower::TFPower(QWidget* Parent)
+    : TStepListForm("FPower", QStringLiteral("Power Supply"), "PowerGd", QStringLiteral("Power supply steps"), Parent),
+      PowerGd(List) {
   FormCreate();
 }
 

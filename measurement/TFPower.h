@@ -1,12 +1,13 @@
 #pragma once
-// The power supply's step list: row s holds step s's "Step" flag (hex, non-zero = set the
-// supply in that step) and its command text.
+// The power supply's step list.
 
 #include <QWidget>
 
+#include "measurement/StepListForm.h"
+
 class QTableWidget;
 
-class TFPower : public QWidget {
+class TFPower : public TStepListForm {
   Q_OBJECT
  public:
   explicit TFPower(QWidget* Parent = nullptr);

@@ -17,6 +17,7 @@
 
 #include "links/Instruments.h"
 #include "links/LinkHooks.h"
+#include "links/LuText.h"
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/StepGrid.h"
@@ -28,7 +29,6 @@
 #include "platform/FormControls.h"
 #include "platform/Ui.h"
 #include "workbench/GridFont.h"
-#include "workbench/TMainPanel.h"
 
 TTMP* TMP = nullptr;
 
@@ -68,13 +68,17 @@ QLineEdit* NewFieldEdit(QWidget* Parent, const QString& Name, const QString& Tex
 
 }  // namespace
 
-TTMP::TTMP(QWidget* Parent) : QWidget(Parent) {
+TTMP::TTMP(TAnxADC& Anx, TFLUKE& Fluke, TFPower& Power, QWidget* Parent)
+    : QWidget(Parent), anx_(Anx), fluke_(Fluke), power_(Power) {
   setObjectName("TMP");
   setWindowTitle(QStringLiteral("Temperature Test"));
   resize(1010, 640);
   BuildControls();
   FormCreate();
+  sweep_ = std::make_unique<SweepRun>(*this);
 }
+
+TTMP::~TTMP() = default;
 
 void TTMP::BuildControls() {
   // Three columns: the points, the step table, the results and the run controls.
@@ -225,8 +229,8 @@ int TTMP::Modenum() {
   RegChg->setColumnWidth(0, 60);
   RegChg->setColumnCount(StepTableColumns);
   RegChg->setRowCount(n + 1);
-  if (FLUKE) FLUKE->FlukeGd->setRowCount(n + 1);
-  if (FPower) FPower->PowerGd->setRowCount(n + 1);
+  fluke_.SetStepRows(n);
+  power_.SetStepRows(n);
 
   SetCell(RegChg, 0, 0, QStringLiteral("Address"));
   SetCell(RegChg, DelayColumn, 0, QStringLiteral("Delay"));
@@ -239,9 +243,19 @@ int TTMP::Modenum() {
   return n;
 }
 
+void TTMP::CountRegSteps(RegColumnRule Rule, int Rows) {
+  const auto counts = [Rule](const QString& Address) {
+    return Rule == RegColumnRule::AddressWritten ? !Address.isEmpty() : (HexStrToInt(Address) & 0xFFFF) != 0;
+  };
+  RegCount = 0;
+  for (int k = 1; k <= RegStepColumns && counts(Cell(RegChg, k, 0)); ++k) RegCount = k;
+  StepCount = 0;
+  for (int s = 1; s <= Rows && HoldsHexDigit(Cell(RegChg, 1, s)); ++s) StepCount = s;
+}
+
 void TTMP::EModenumKeyPress() {
   Modenum();
-  if (FLUKE) FLUKE->INI();
+  fluke_.INI();
 }
 
 void TTMP::TMPDataClick() {
@@ -282,30 +296,40 @@ void TTMP::FlukeSTBYClick() {
 void TTMP::LockRunTables(bool Locked) {
   TMPCNTSET->setEnabled(!Locked);
   EModenum->setEnabled(!Locked);
-  for (QTableWidget* G : {TMPGrid, RegChg, FLUKE ? FLUKE->FlukeGd : nullptr, FPower ? FPower->PowerGd : nullptr}) {
-    if (!G) continue;
-    // The grid keeps its scrolling and selection; only its editors stay shut.
-    const char* Kept = "unlockedEditTriggers";
-    const QVariant Triggers = G->property(Kept);
-    if (Locked && !Triggers.isValid()) {
-      G->setProperty(Kept, int(G->editTriggers()));
-      G->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    } else if (!Locked && Triggers.isValid()) {
-      G->setEditTriggers(QAbstractItemView::EditTriggers(Triggers.toInt()));
-      G->setProperty(Kept, QVariant());
-    }
-  }
-  if (MainPanel) MainPanel->SetStepTableCommandsEnabled(!Locked);
+  LockGridEdits(TMPGrid, Locked);
+  LockGridEdits(RegChg, Locked);
+  fluke_.LockEdits(Locked);
+  power_.LockEdits(Locked);
+  emit RunTablesLocked(Locked);
 }
+
+void TTMP::SetRunButtonsEnabled(bool On) {
+  TBg->setEnabled(On);
+  TTest->setEnabled(On);
+  LockRunTables(!On);
+}
+
+int TTMP::SoakMinutes() const { return LeadingWholeNumber(Edit2->text()); }
+
+double TTMP::PointSetting(int Row, int Point) const { return ReadFloat(Cell(TMPGrid, Row, Point)); }
+
+bool TTMP::SavesFullFiles() const { return CHFULL->isChecked(); }
+
+void TTMP::SetSavesFullFiles(bool On) {
+  const QSignalBlocker block(CHFULL);
+  CHFULL->setChecked(On);
+}
+
+void TTMP::StartResultRefresh() { Timer1->start(); }
 
 void TTMP::ChangeRegStep(int32_t Addr, int32_t Value) {
   if (Lu_UP) Lu_UP->WriteRegister(static_cast<uint16_t>(Addr & 0xFF), static_cast<uint8_t>(Value & 0xFF), 0);
 }
 
-void TTMP::Button1Click() { SweepRunOf(*this).ChamberRunClick(); }
-void TTMP::Button2Click() { SweepRunOf(*this).ChamberStopClick(); }
-void TTMP::TBgClick() { SweepRunOf(*this).Begin(); }
-void TTMP::TTestClick() { SweepRunOf(*this).Test(); }
+void TTMP::Button1Click() { sweep_->ChamberRunClick(); }
+void TTMP::Button2Click() { sweep_->ChamberStopClick(); }
+void TTMP::TBgClick() { sweep_->Begin(); }
+void TTMP::TTestClick() { sweep_->Test(); }
 void TTMP::ENSaveClick() { SaveStepFiles(*this); }
 
 void TTMP::Timer1Timer() { TMPData->viewport()->update(); }

@@ -3,9 +3,11 @@
 // each step's wait and reference voltage, the results grid, the run buttons, the
 // measurement choices and the calibrator's range lockout.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -15,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+class SweepRun;
+class TAnxADC;
+class TFLUKE;
+class TFPower;
 
 // Statistics kept per point and step: the ADC channel's seven, then the temperature's.
 inline constexpr int SweepStatCount = 14;
@@ -26,6 +32,11 @@ inline constexpr int RegStepColumns = 10;
 inline constexpr int DelayColumn = 11;
 inline constexpr int AcmColumn = 12;
 inline constexpr int StepTableColumns = 13;
+
+// Which leading columns of the step table count as register columns: those whose address
+// cell is not empty (a run, a download), or those whose address is a non-zero hex number
+// ("Save Reg").
+enum class RegColumnRule { AddressWritten, AddressNonZero };
 
 // The sweep's results: statistic × point × step. About 35 MB when full, so the storage is
 // taken at the first write; until then every value reads 0.
@@ -49,7 +60,16 @@ class TStatTable {
 class TTMP : public QWidget {
   Q_OBJECT
  public:
-  explicit TTMP(QWidget* Parent = nullptr);
+  // The windows a sweep works with: the ENOB window measures each step, the two step
+  // lists set the instruments.
+  TTMP(TAnxADC& Anx, TFLUKE& Fluke, TFPower& Power, QWidget* Parent = nullptr);
+  ~TTMP() override;
+
+  TAnxADC& Anx() const { return anx_; }
+  TFLUKE& Fluke() const { return fluke_; }
+  TFPower& Power() const { return power_; }
+  // The window's sweep run.
+  SweepRun& Sweep() { return *sweep_; }
 
   // Sizes the step table (13 columns, n + 1 rows) and both instrument step lists (n + 1
   // rows) for the step count in EModenum, labels the table, and returns n.
@@ -68,14 +88,33 @@ class TTMP : public QWidget {
   void LKENTERClick();
   // Puts the calibrator in standby; its reply line goes to status panel 2.
   void FlukeSTBYClick();
+  // RegCount: the register columns by Rule; StepCount: the leading rows up to Rows whose
+  // first register cell holds a hex digit.
+  void CountRegSteps(RegColumnRule Rule, int Rows);
   // Writes one chip register of a step; address and value are cut to 8 bits.
   void ChangeRegStep(int32_t Addr, int32_t Value);
   // While a run reads them, the points, the step table and the instrument lists take no
-  // edits, "SET", Enter in EModenum or a step-table download.
+  // edits, "SET", Enter in EModenum or a step-table download (RunTablesLocked).
   void LockRunTables(bool Locked);
+  // "T-Begin" and "T-Test" (a second run must not start inside the first) and the tables
+  // the run reads.
+  void SetRunButtonsEnabled(bool On);
+  // The soak time of every point ("等待溫度穩定時間"), in whole minutes.
+  int SoakMinutes() const;
+  // Row Row of point Point in the point table (1 temperature, 2 humidity, 3 and 4 their
+  // slopes). Throws ConvertError on a cell that is no number.
+  double PointSetting(int Row, int Point) const;
+  // "儲存完整檔案": each step's full sample file is saved. Setting it runs no handler.
+  bool SavesFullFiles() const;
+  void SetSavesFullFiles(bool On);
+  // A step-table download (Job, until it ends) fills the step table: no run starts meanwhile.
+  void SetTableDownload(QObject* Job) { tableDownload_ = Job; }
+  bool TableDownloadRunning() const { return !tableDownload_.isNull(); }
+  // "連續讀取": the result display refreshes every second until the window closes.
+  void StartResultRefresh();
 
-  // The chamber's run and stop, the two sweeps and the step result files: the run is
-  // built elsewhere; until then these do nothing.
+  // The chamber's "RUN" and "Stop", "T-Begin" and "T-Test" (the sweep run), "SaveData"
+  // (the step result files).
   void Button1Click();
   void Button2Click();
   void TBgClick();
@@ -107,6 +146,10 @@ class TTMP : public QWidget {
   // continuous-reading entry starts it, closing the window stops it.
   QTimer* Timer1 = nullptr;
 
+ signals:
+  // The run tables were locked or unlocked (the main window's step-table commands follow).
+  void RunTablesLocked(bool Locked);
+
  public slots:
   void Timer1Timer();
 
@@ -120,6 +163,12 @@ class TTMP : public QWidget {
   // Runs a handler; an error is reported, never passed to the event loop.
   template <typename F>
   void Guarded(F&& Handler);
+
+  TAnxADC& anx_;
+  TFLUKE& fluke_;
+  TFPower& power_;
+  std::unique_ptr<SweepRun> sweep_;
+  QPointer<QObject> tableDownload_;
 };
 
 extern TTMP* TMP;

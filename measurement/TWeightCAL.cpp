@@ -184,6 +184,11 @@ StepSetup TWeightCAL::Setup() const {
   return S;
 }
 
+void TWeightCAL::ShowScale(int Index) {
+  const QSignalBlocker block(TXScale);
+  TXScale->setCurrentIndex(Index);
+}
+
 void TWeightCAL::ApplySetup(const StepSetup& S, bool Finish) {
   {
     const QSignalBlocker b1(EvStepLen), b2(LoopStep);

@@ -64,6 +64,8 @@ class TWeightCAL : public QWidget {
 
   // The set-up as the controls and records hold it.
   StepSetup Setup() const;
+  // "Scale" shows item Index, as the ENOB window's list chose it; no handler runs.
+  void ShowScale(int Index);
 
   std::array<TSwitchChannel, SwitchSlots> Channels{};
   int32_t CurrentStep = 0;

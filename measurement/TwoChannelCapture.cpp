@@ -12,7 +12,6 @@ std::array<double, MaxSamples> AdcChanTemp{};
 
 namespace {
 
-constexpr int MaxSlots = 21;          // (64 − 1) / 3
 constexpr double ExtremeStart = 8e8;  // start of the running minimum and maximum
 
 // |nearest(max / d) − nearest(min / d)|, 1 when that is 0.
@@ -54,7 +53,7 @@ ChannelSums SumsOf(const double* V, size_t Count, double Factor) {
 }  // namespace
 
 int DecodePairs(const uint8_t* Answer, ChannelPair* Out) {
-  const int Pairs = std::min<int>(Answer[0], MaxSlots) / 2;
+  const int Pairs = std::min<int>(Answer[0], MaxStreamSamples) / 2;
   for (int K = 0; K < Pairs; ++K) {
     const uint8_t* A = Answer + 1 + 6 * K;
     const uint8_t* T = A + 3;
@@ -110,13 +109,10 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
   if (Running() || single_.Running()) return false;
   Begin(Params);
 
-  sink_.StopAdcReading();
   const int32_t Points = std::clamp<int32_t>(params_.Points, 0, MaxSamples);
   sink_.ClearSampleCells(2 * Points);
   std::fill(AdcRaw.begin(), AdcRaw.begin() + std::min(2 * Points, MaxSamples), 0.0);
   StartClock();
-  sink_.ShowPoll(-1, 0);
-  sink_.ShowGauge(true);
   f_.FTarget = params_.Points < 1 ? 256 : Points;
   s_ = TwoChannelFields{};
   pairNumber_ = 0;
@@ -127,14 +123,14 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
     return true;
   }
   if (CheckPhoto) CheckPhoto();
-  CaptureLink& L = Link();
+  BoardLink& L = Link();
   // A failed read leaves BridgeValue stale: then the image keeps what it had.
   if (L.ReadBlock(0, 1)) SetImageByte(0, BridgeValue[0]);
   if (L.ReadBlock(1, 1)) {
     SetImageByte(1, BridgeValue[0]);
     SetImageByte(2, BridgeValue[1]);
   }
-  if (RefreshAdcWindow) RefreshAdcWindow();
+  emit RegistersRead();
   if (!L.BridgeOpen()) {
     End(true);
     return true;
@@ -153,18 +149,18 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
 }
 
 bool TwoChannelCapture::Poll() {
-  CaptureLink& L = Link();
+  BoardLink& L = Link();
   LinkBuffer[0] = 0xC4;
   LinkBuffer[1] = 0x04;
   if (!L.UsbWrite(2) || !L.UsbRead(64)) return false;
   const uint8_t Slots = LinkBuffer[0];
-  ChannelPair Pairs[MaxSlots / 2];
+  ChannelPair Pairs[MaxStreamSamples / 2];
   const int N = DecodePairs(LinkBuffer.data(), Pairs);
   for (int K = 0; K < N; ++K) {
     if (pairNumber_ >= PairDiscard) Accept(Pairs[K]);
     ++pairNumber_;
   }
-  sink_.ShowPoll(Slots, static_cast<int>(int64_t{f_.FCount} * 100 / f_.FTarget));
+  ShowPoll(Slots);
   return true;
 }
 
@@ -186,14 +182,13 @@ void TwoChannelCapture::Accept(const ChannelPair& P) {
 
 void TwoChannelCapture::End(bool LinkFailed) {
   timer_.stop();
-  CaptureLink& L = Link();
+  BoardLink& L = Link();
   if (params_.Interface == LinkBridge) EndBridge(LinkFailed);
   f_.FElapsed = ElapsedMs();
   if (params_.Interface != LinkBridge && L.ReadBlock(0xF0, 1)) {
     LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] & 0xFD);
     L.WriteBlock(0xF0, 1);
   }
-  sink_.ShowGauge(false);
   // A stopped, failed or empty capture has no result: the sums stay sums.
   const bool Ok = Completed(LinkFailed);
   if (Ok) {

@@ -66,19 +66,21 @@ class TwoChannelCapture final : public PolledCapture {
                     SampleCapture& Single, QObject* Parent = nullptr);
   ~TwoChannelCapture() override;
 
-  // Refreshes the ADC window after the bridge registers were read into the image.
-  std::function<void()> RefreshAdcWindow;
   // Checks the optocoupler box before the bridge frames are built.
   std::function<void()> CheckPhoto;
 
   // Prepares and starts a capture; false when one (of either kind) runs already.
   bool Start(const CaptureParams& Params);
 
+ signals:
+  // The bridge registers were read into the image (the ADC window shows them).
+  void RegistersRead();
+
  private:
   bool Poll() override;
   void Accept(const ChannelPair& P);
   void End(bool LinkFailed) override;
-  CaptureLink& Link() override { return single_.Link(); }
+  BoardLink& Link() override { return single_.Link(); }
 
   TwoChannelFields& s_;
   SampleCapture& single_;

@@ -22,15 +22,14 @@
 
 namespace {
 
-std::mutex& TableLock() {
-  static std::mutex m;
-  return m;
-}
-// The ports this process holds open.
-std::vector<ComPort*>& OpenPorts() {
-  static std::vector<ComPort*> ports;
-  return ports;
-}
+// The ports this process holds open, and the lock over them (and over the reporter below).
+// Both are constant-initialised: they are built before, and destroyed after, every static
+// object that could hold a port.
+constinit std::mutex PortsLock;
+constinit std::vector<ComPort*> PortsOpen;
+
+std::mutex& TableLock() { return PortsLock; }
+std::vector<ComPort*>& OpenPorts() { return PortsOpen; }
 QString& AppDirText() {
   static QString dir;
   return dir;

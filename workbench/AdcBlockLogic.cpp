@@ -3,7 +3,6 @@
 #include "links/ChipTables.h"
 #include "links/LuText.h"
 #include "links/RegFields.h"
-#include "links/TLu_UP.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -162,56 +161,41 @@ void AdcSelectPair(uint8_t Ch) { WriteField(AdcCH, Ch); }
 
 namespace {
 
-class CommandLayerOps final : public AdcBridgeOps {
- public:
-  bool Open() override { return Lu_UP != nullptr && Lu_UP->BridgeOpen(); }
-  bool Close() override { return Lu_UP != nullptr && Lu_UP->BridgeClose(); }
-  uint8_t WaitReady() override { return Lu_UP != nullptr ? Lu_UP->BridgeWaitReady() : 0xFF; }
-  uint8_t ReadConversion(uint8_t Channel, uint8_t Sdoh) override {
-    return Lu_UP != nullptr ? Lu_UP->BridgeReadConversion(Channel, Sdoh) : 0xFF;
-  }
-};
-
 // A single read closes the bridge; continuous reading needs it open again, or every
 // timer tick would wait a whole second for a conversion that never comes.
-void CloseAfterSingleRead(AdcBridgeOps& Bridge) {
-  Bridge.Close();
-  if (AdcReading) Bridge.Open();
+void CloseAfterSingleRead(BoardLink& Bridge) {
+  Bridge.BridgeClose();
+  if (AdcReading) Bridge.BridgeOpen();
 }
 
 }  // namespace
 
-AdcBridgeOps& CommandLayerBridge() {
-  static CommandLayerOps ops;
-  return ops;
-}
-
-bool AdcReadOnce(AdcBridgeOps& Bridge) {
+bool AdcReadOnce(BoardLink& Bridge) {
   const uint8_t channel = AdcChannelCode(AdcCH.Value);
-  Bridge.Open();
-  const bool stored = Bridge.WaitReady() == 0 && Bridge.ReadConversion(channel, AdcSDOH.Value) == 0;
+  Bridge.BridgeOpen();
+  const bool stored = Bridge.BridgeWaitReady() == 0 && Bridge.BridgeReadConversion(channel, AdcSDOH.Value) == 0;
   CloseAfterSingleRead(Bridge);
   return stored;
 }
 
-bool AdcReadTemperature(AdcBridgeOps& Bridge) {
+bool AdcReadTemperature(BoardLink& Bridge) {
   WriteField(AdcTS, 1);  // the sensor stays on
-  Bridge.Open();
+  Bridge.BridgeOpen();
   TheClock().WaitMs(50);
   const bool stored =
-      Bridge.WaitReady() == 0 && Bridge.ReadConversion(TemperatureChannel, AdcSDOH.Value) == 0;
+      Bridge.BridgeWaitReady() == 0 && Bridge.BridgeReadConversion(TemperatureChannel, AdcSDOH.Value) == 0;
   CloseAfterSingleRead(Bridge);
   return stored;
 }
 
-QString AdcToggleContinuous(AdcBridgeOps& Bridge) {
+QString AdcToggleContinuous(BoardLink& Bridge) {
   if (AdcReading) {
     AdcReading = false;
-    Bridge.Close();
+    Bridge.BridgeClose();
     return QStringLiteral("STOP");
   }
   AdcReading = true;
-  Bridge.Open();
+  Bridge.BridgeOpen();
   return QStringLiteral("Reading");
 }
 

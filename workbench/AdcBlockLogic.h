@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "links/Board.h"
+#include "links/BoardLink.h"
 
 // How a one-bit panel is drawn: on (caption colour, window text), off on the window
 // colour, or off on the button face.
@@ -80,23 +81,11 @@ uint8_t AdcListChoice(TRegField& Field, int Index);
 uint8_t AdcInxStep();
 void AdcSelectPair(uint8_t Ch);  // the input panels: CH := 0 or 1
 
-// The bridge operations the window's reads use (the command layer in the program).
-class AdcBridgeOps {
- public:
-  virtual ~AdcBridgeOps() = default;
-  virtual bool Open() = 0;
-  virtual bool Close() = 0;
-  virtual uint8_t WaitReady() = 0;
-  virtual uint8_t ReadConversion(uint8_t Channel, uint8_t Sdoh) = 0;
-};
-// The command layer's operations (Lu_UP); each fails when it does not exist.
-AdcBridgeOps& CommandLayerBridge();
-
 // One conversion ("ADCRead"); true when a result was stored and the window must refresh.
-bool AdcReadOnce(AdcBridgeOps& Bridge);
+bool AdcReadOnce(BoardLink& Bridge);
 // The temperature sensor ("TempRead"): switches TS on, waits 50 ms, reads channel 6.
-bool AdcReadTemperature(AdcBridgeOps& Bridge);
+bool AdcReadTemperature(BoardLink& Bridge);
 // "STOP"/"Reading": flips continuous reading and returns the button's caption.
-QString AdcToggleContinuous(AdcBridgeOps& Bridge);
+QString AdcToggleContinuous(BoardLink& Bridge);
 // Closing the window: continuous reading stops without a bridge command.
 void AdcStopContinuous();

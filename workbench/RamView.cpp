@@ -98,7 +98,7 @@ RamKeyAction ClassifyRamKey(QChar Key, uint8_t Mask) {
   if (Mask == 0) return RamKeyAction::ResetText;
   const char16_t K = Key.toUpper().unicode();
   if (K == u'\r' || K == u'\t') return RamKeyAction::WriteNow;
-  if (K == u'\b' || (K >= u'0' && K <= u'9') || (K >= u'A' && K <= u'F'))
+  if (K == u'\b' || IsHexDigit(K))
     return RamKeyAction::Pending;
   return RamKeyAction::Discard;
 }

@@ -49,11 +49,6 @@ int ListCount(RegGridKind Kind) {
   return 0;
 }
 
-bool IsHexDigit(QChar C) {
-  const char16_t U = C.unicode();
-  return (U >= u'0' && U <= u'9') || (U >= u'A' && U <= u'F');
-}
-
 }  // namespace
 
 RegWrites WritesFor(const RegTarget& Target, int32_t Value) {

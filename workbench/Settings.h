@@ -1,10 +1,10 @@
 #pragma once
 // The settings file LuADC.cfg: the chosen chip and the window settings kept from one run
 // to the next. Read once at start-up (which also loads the chip description), written once
-// at close. The file format lives apart from the windows, so it can be checked alone.
+// at close. This is the file format; what each window puts in and takes out is the
+// program block's (app/WindowSettings), since it reaches every window.
 
 #include <QByteArray>
-#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -47,15 +47,3 @@ QByteArray FormatSettings(const SettingsRecord& R);
 // title (nothing read). A number that does not parse throws InOutError; R.Groups then
 // counts the groups read completely before it.
 bool ReadSettings(TextReader& F, SettingsRecord& R);
-
-// The current state of the windows and globals.
-SettingsRecord CollectSettings();
-// Applies the first R.Groups groups to the windows, in file order, each as its line says.
-void ApplySettings(const SettingsRecord& R);
-
-// SaveConfig and LoadConfig of the main window. Save writes the file whole or not at all;
-// Load writes a missing file first, then reads and applies it, forces the bridge link kind
-// around the chip description load and locks the options window's port lists. Both throw
-// InOutError on failure.
-void SaveSettingsFile(const QString& FileName);
-void LoadSettingsFile(const QString& FileName);

@@ -47,7 +47,7 @@ QLabel* NewReading(QWidget* Parent, const QString& Name, const QString& Text, co
 
 }  // namespace
 
-TADCForm::TADCForm(QWidget* Parent) : QWidget(Parent) {
+TADCForm::TADCForm(BoardLink& Link, QWidget* Parent) : QWidget(Parent), link_(Link) {
   setObjectName("ADCForm");
   setWindowTitle(QStringLiteral("ADC"));
   setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
@@ -293,14 +293,14 @@ void TADCForm::TXADCOMDChange() {
   DataUpdate();
 }
 
-void TADCForm::BRDADCClick() { BRDADC->setText(AdcToggleContinuous(CommandLayerBridge())); }
+void TADCForm::BRDADCClick() { BRDADC->setText(AdcToggleContinuous(link_)); }
 
 void TADCForm::BADCReadClick() {
-  if (AdcReadOnce(CommandLayerBridge())) DataUpdate();
+  if (AdcReadOnce(link_)) DataUpdate();
 }
 
 void TADCForm::BTempReadClick() {
-  if (AdcReadTemperature(CommandLayerBridge())) DataUpdate();
+  if (AdcReadTemperature(link_)) DataUpdate();
 }
 
 void TADCForm::FormClose() {
@@ -308,6 +308,8 @@ void TADCForm::FormClose() {
   BRDADC->setText(QStringLiteral("STOP"));
   hide();
 }
+
+void TADCForm::ContinuousReadingEnded() { BRDADC->setText(QStringLiteral("STOP")); }
 
 void TADCForm::closeEvent(QCloseEvent* Event) {
   AdcStopContinuous();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "links/Board.h"
+#include "links/BoardLink.h"
 #include "workbench/AdcBlockLogic.h"
 
 class TBlockPanel;
@@ -19,7 +20,8 @@ class TGlyphButton;
 class TADCForm : public QWidget {
   Q_OBJECT
  public:
-  explicit TADCForm(QWidget* Parent = nullptr);
+  // Link: what the window's reads go through (the command layer in the program).
+  explicit TADCForm(BoardLink& Link, QWidget* Parent = nullptr);
 
   // Repaints every control from the RAM image (the refresh chain calls it).
   void DataUpdate();
@@ -29,6 +31,8 @@ class TADCForm : public QWidget {
   void ShowReading(const QString& Text);
   // Stops continuous reading and hides the window.
   void FormClose();
+  // Continuous reading was ended elsewhere (a capture starts): the button offers it again.
+  void ContinuousReadingEnded();
 
   uint8_t OutMode = OutHex;  // 0 HEX, 1 DEC
   uint8_t OutBitsIndex = 7;  // 0..16: 8..24 output bits
@@ -72,6 +76,8 @@ class TADCForm : public QWidget {
   void BRDADCClick();
   void BADCReadClick();
   void BTempReadClick();
+
+  BoardLink& link_;
 };
 
 extern TADCForm* ADCForm;

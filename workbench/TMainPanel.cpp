@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <exception>
@@ -28,20 +26,13 @@
 #include "links/TLu_UP.h"
 #include "links/TOption.h"
 #include "links/UsbLink.h"
-#include "measurement/TAnxADC.h"
-#include "measurement/TFLUKE.h"
-#include "measurement/TFPower.h"
-#include "measurement/TTMP.h"
-#include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
 #include "platform/ComPort.h"
 #include "platform/FormControls.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
-#include "workbench/LongOperation.h"
 #include "workbench/MainMenu.h"
 #include "workbench/RestoreWin.h"
-#include "workbench/Settings.h"
-#include "workbench/StepTables.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLu_RAM.h"
@@ -174,7 +165,7 @@ void TMainPanel::CreateMenu() {
   // The hidden entries of the op-amp, comparator and switch-test windows.
   connect(SMenu_OP, &QAction::triggered, this, [this] { ShowChild(OPForm, 4, true); });
   connect(SMenu_CMP, &QAction::triggered, this, [this] { ShowChild(CMPForm, 5, true); });
-  connect(SwitchTest1, &QAction::triggered, this, [this] { ShowChild(WeightCAL, 13, true); });
+  connect(SwitchTest1, &QAction::triggered, this, [this] { ShowSlot(13); });
 }
 
 void TMainPanel::CreateStatusBar() {
@@ -218,9 +209,6 @@ void TMainPanel::FormCreate() {
   LinkTick = 0;
 
   WriteSettingsAtClose = [this](const QString& FileName) { SaveConfig(FileName); };
-  WriteSetupAtClose = [](const QString& FileName) {
-    if (WeightCAL) WeightCAL->SaveConfig(FileName);
-  };
 }
 
 void TMainPanel::RegisterChild(QWidget* Form, int Slot) {
@@ -280,6 +268,18 @@ void TMainPanel::SetStatusText(int Panel, const QString& Text) {
   if (Panel >= 0 && Panel < 3) StatusPanels[Panel]->setText(Text);
 }
 
+void TMainPanel::ShowProgress(int Percent) {
+  Gauge1->setValue(Percent);
+  Gauge1->show();
+}
+
+void TMainPanel::HideProgress() { Gauge1->hide(); }
+
+void TMainPanel::LockMenusForCapture(bool Locked) {
+  for (QAction* A : {Memu_File->menuAction(), Menu_Option->menuAction(), Menu_ReadRAM, Menu_ReadAdc})
+    A->setEnabled(!Locked);
+}
+
 QString TMainPanel::StatusText(int Panel) const {
   return Panel >= 0 && Panel < 3 ? StatusPanels[Panel]->text() : QString();
 }
@@ -288,12 +288,16 @@ void TMainPanel::FormActivate() {
   for (int slot : HideOrder)
     if (FormSlots[slot].Form) ShowChild(FormSlots[slot].Form, slot, false);
   LoadConfig(AppDir + "LuADC.cfg");
-  if (WeightCAL) WeightCAL->LoadConfig(AppDir + "StepADC.txt");
+  if (Commands.LoadSetup) Commands.LoadSetup(AppDir + "StepADC.txt");
 }
 
-void TMainPanel::LoadConfig(const QString& FileName) { ::LoadSettingsFile(FileName); }
+void TMainPanel::LoadConfig(const QString& FileName) {
+  if (Commands.LoadSettings) Commands.LoadSettings(FileName);
+}
 
-void TMainPanel::SaveConfig(const QString& FileName) { ::SaveSettingsFile(FileName); }
+void TMainPanel::SaveConfig(const QString& FileName) {
+  if (Commands.SaveSettings) Commands.SaveSettings(FileName);
+}
 
 void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
                               const QString& FileName) {
@@ -386,10 +390,7 @@ void TMainPanel::ApplyChipModel() {
 
 void TMainPanel::USBClient() {
   if (Option) Option->ChennalComChange();
-  QStringList chips;
-  if (Option)
-    for (int i = 0; i < Option->CbSeluP->count(); ++i) chips << Option->CbSeluP->itemText(i);
-  const QString entry = ChipEntry(chips, Board.ChipIndex);
+  const QString entry = ChipEntry(Option ? Option->ChipEntries() : QStringList(), Board.ChipIndex);
   auto caption = [&entry](QWidget* W, const QString& Prefix) {
     if (W) W->setWindowTitle(Prefix + entry);
   };
@@ -398,50 +399,46 @@ void TMainPanel::USBClient() {
   caption(ADCForm, QStringLiteral("ADC - "));
   caption(CMPForm, QStringLiteral("Comparator - "));
   caption(OPForm, QStringLiteral("OP - "));
-  caption(AnxADC, QStringLiteral("Analyse ADC - "));
+  caption(FormSlots[7].Form, QStringLiteral("Analyse ADC - "));
   caption(this, QString::fromLatin1(MainChipCaptionPrefix));
   CallHook(Hooks().RefreshViews);
 }
 
 // The step-table files (a file error throws and is reported by the menu binding).
-void TMainPanel::SaveFluke1Click() { SaveFlukeTable(); }
-void TMainPanel::SaveReg1Click() { SaveRegTables(); }
-void TMainPanel::SavePower1Click() { SavePowerTable(); }
-void TMainPanel::DownLoadFluke1Click() { DownloadFlukeTable(); }
-void TMainPanel::DownloadReg1Click() { DownloadRegTables(); }
-void TMainPanel::DownloadPower1Click() { DownloadPowerTable(); }
+void TMainPanel::SaveFluke1Click() { CallHook(Commands.SaveFluke); }
+void TMainPanel::SaveReg1Click() { CallHook(Commands.SaveReg); }
+void TMainPanel::SavePower1Click() { CallHook(Commands.SavePower); }
+void TMainPanel::DownLoadFluke1Click() { CallHook(Commands.DownloadFluke); }
+void TMainPanel::DownloadReg1Click() { CallHook(Commands.DownloadReg); }
+void TMainPanel::DownloadPower1Click() { CallHook(Commands.DownloadPower); }
 
 void TMainPanel::SetStepTableCommandsEnabled(bool On) {
   for (QAction* A : {DownLoadFluke1, DownloadReg1, DownloadPower1, SaveReg1})
     if (A) A->setEnabled(On);
 }
 
+void TMainPanel::SetDownloadRegEnabled(bool On) { DownloadReg1->setEnabled(On); }
+
 void TMainPanel::SMenu_OptionClick() {
   if (!Option) return;
   Option->move(pos() + QPoint(40, 40));
-  {
-    // The window always shows the bridge, whatever link kind is in force.
-    const QSignalBlocker b1(Option->SelLPT);
-    const QSignalBlocker b2(Option->CbSeluP);
-    Option->SelLPT->setCurrentIndex(5);
-    const int chip = Board.ChipIndex;
-    Option->CbSeluP->setCurrentIndex(chip < Option->CbSeluP->count() ? chip : -1);
-  }
+  Option->ShowBridgeAndChip(Board.ChipIndex);
   Option->exec();
 }
 
 void TMainPanel::SMenu_RAMClick() { ShowChild(Lu_RAM, 1, true); }
 void TMainPanel::SMenu_REGClick() { ShowChild(Lu_Reg2, 2, true); }
 void TMainPanel::SMenu_ADCClick() { ShowChild(ADCForm, 3, true); }
-void TMainPanel::Menu_ReadAdcClick() { ShowChild(AnxADC, 7, true); }
-void TMainPanel::Fluke1Click() { ShowChild(FLUKE, 9, true); }
-void TMainPanel::Power1Click() { ShowChild(FPower, 11, true); }
+void TMainPanel::Menu_ReadAdcClick() { ShowSlot(7); }
+void TMainPanel::Fluke1Click() { ShowSlot(9); }
+void TMainPanel::Power1Click() { ShowSlot(11); }
 
 void TMainPanel::RegistClick() {
-  if (!TMP) return;
-  TMP->Timer1->start();
-  ShowChild(TMP, 8, true);
+  emit ContinuousReadRequested();
+  ShowSlot(8);
 }
+
+void TMainPanel::ShowSlot(int Slot) { ShowChild(FormSlots[Slot].Form, Slot, true); }
 
 void TMainPanel::USBScanClick() {
   if (Lu_UP) Lu_UP->USBConnect();

@@ -49,6 +49,14 @@ class TMainPanel : public QMainWindow {
   // The File menu's commands that change the sweep's step tables (the three downloads and
   // "Save Reg", which recounts them); off while a sweep runs.
   void SetStepTableCommandsEnabled(bool On);
+  // "Download Reg" alone: off while a register table downloads.
+  void SetDownloadRegEnabled(bool On);
+  // While a capture started by the ENOB window's buttons runs, "File", "Option",
+  // "Read RAM" and "ENOB Test" are off.
+  void LockMenusForCapture(bool Locked);
+  // The gauge above the status bar: shown at Percent, or hidden.
+  void ShowProgress(int Percent);
+  void HideProgress();
   QString StatusText(int Panel) const;
 
   void FormActivate();
@@ -85,6 +93,17 @@ class TMainPanel : public QMainWindow {
   void Fluke1Click();
   void Power1Click();
 
+  // What the window's start-up, close and menu do with the windows above it; the program
+  // block gives these. An empty one does nothing.
+  struct WindowCommands {
+    // LoadConfig and SaveConfig: the settings file with every window's part in it. The
+    // switch-test window's set-up file StepADC.txt, read at start-up. Each throws on a
+    // file it cannot read or write.
+    std::function<void(const QString& FileName)> LoadSettings, SaveSettings, LoadSetup;
+    // The File menu's step-table commands, on the sweep windows' tables; each throws on a
+    // file error.
+    std::function<void()> SaveFluke, SaveReg, SavePower, DownloadFluke, DownloadReg, DownloadPower;
+  } Commands;
   // The files written at close (LuADC.cfg, StepADC.txt); a writer throws on failure.
   std::function<void(const QString& FileName)> WriteSettingsAtClose, WriteSetupAtClose;
 
@@ -105,6 +124,10 @@ class TMainPanel : public QMainWindow {
   QAction *Fluke1 = nullptr, *Power1 = nullptr;
   QAction *SLEEP1 = nullptr, *SwitchTest1 = nullptr, *RestoreADC1 = nullptr;  // never visible
 
+ signals:
+  // "連續讀取": the sweep window's result display is to refresh every second.
+  void ContinuousReadRequested();
+
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
@@ -119,6 +142,8 @@ class TMainPanel : public QMainWindow {
   void SaveWindowGeometry();
   // Runs one close-time file writer; a failure is reported and the close goes on.
   void SaveReported(const std::function<void(const QString&)>& Writer, const QString& FileName);
+  // Shows the child registered in Slot.
+  void ShowSlot(int Slot);
 
   bool firstShow_ = true;
 };

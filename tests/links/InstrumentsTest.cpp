@@ -19,6 +19,7 @@
 #include "platform/ComPort.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
+#include "tests/common/ScriptedUi.h"
 
 namespace {
 

@@ -93,6 +93,16 @@ TEST(CharClassTable, DigitLetterOther) {
   EXPECT_EQ(CharClass(QChar(0x4E2D)), 2);  // a CJK character is no letter here
 }
 
+// The step tables, the register view and the RAM view take a character by this test.
+TEST(HexDigitTest, BothCasesAndNothingAround) {
+  for (char16_t c : {u'0', u'9', u'A', u'F', u'a', u'f'}) EXPECT_TRUE(IsHexDigit(c)) << char(c);
+  for (char16_t c : {u'/', u':', u'@', u'G', u'`', u'g', u' '}) EXPECT_FALSE(IsHexDigit(c)) << char(c);
+  EXPECT_FALSE(IsHexDigit(QChar(0xFF21)));  // a full-width A
+  EXPECT_TRUE(HoldsHexDigit(" -.e"));
+  EXPECT_FALSE(HoldsHexDigit(" -.xyz"));
+  EXPECT_FALSE(HoldsHexDigit(""));
+}
+
 TEST(FitToScreen, ShrinksAndPullsBackIntoTheScreen) {
   const QSize screen(1280, 1024);
   struct {

@@ -17,10 +17,11 @@
 #include "measurement/EnobGridModel.h"
 #include "measurement/TAnxADC.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class CaptureTest : public ScriptedEnobTest {
   // Count stream answers of PerAnswer samples numbered from 0.
   void QueueStreams(int Count, int PerAnswer) {
     for (int A = 0; A < Count; ++A) {
-      FakeCaptureLink::Stream S;
+      FakeBoardLink::Stream S;
       S.Count = PerAnswer;
       for (int K = 0; K < PerAnswer; ++K) S.Slots.push_back(Slot24(RawOf(next_++)));
       Link.Streams.push_back(S);
@@ -75,7 +76,7 @@ TEST_F(CaptureTest, TemperatureStreamDecodesSixteenBitsAndScalesBy256) {
   W->ChTemper->setChecked(true);
   W->EGv->setText("0");
   SamplePoints = 32;
-  FakeCaptureLink::Stream S;
+  FakeBoardLink::Stream S;
   S.Count = 21;
   for (int K = 0; K < 21; ++K) S.Slots.push_back({0x80, 0x10, 0xEE});  // −32752, third byte ignored
   Link.Streams.assign(3, S);

@@ -22,7 +22,7 @@
 #include "measurement/TAnxADC.h"
 #include "platform/Clock.h"
 #include "tests/common/TestSupport.h"
-#include "tests/measurement/FakeCaptureLink.h"
+#include "tests/common/FakeBoardLink.h"
 
 // A 24-bit sample as the board sends it, high byte first.
 inline std::array<uint8_t, 3> Slot24(int32_t R) {
@@ -51,8 +51,7 @@ class ScriptedEnobTest : public ::testing::Test {
     Hooks().StatusText = [this](int Panel, const QString& Text) {
       if (Panel == 2) Status << Text;
     };
-    W = std::make_unique<TAnxADC>();
-    W->Capture().SetLink(&Link);
+    W = std::make_unique<TAnxADC>(Link);
   }
   void TearDown() override {
     W.reset();
@@ -71,7 +70,7 @@ class ScriptedEnobTest : public ::testing::Test {
 
   VirtualClock Clock;
   ScopedClock UseClock{Clock};
-  FakeCaptureLink Link;
+  FakeBoardLink Link;
   QStringList Status;
   std::unique_ptr<TAnxADC> W;
   int next_ = 0;
@@ -100,7 +99,7 @@ class SimEnobTest : public SimTest {
     Hooks().StatusText = [this](int Panel, const QString& Text) {
       if (Panel == 2) Status2 = Text;
     };
-    W = std::make_unique<TAnxADC>();
+    W = std::make_unique<TAnxADC>(Up->Link());
   }
   void TearDown() override {
     W.reset();

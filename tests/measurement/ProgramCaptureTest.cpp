@@ -19,6 +19,8 @@
 #include "measurement/SweepRun.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
+#include "measurement/TWeightCAL.h"
+#include "workbench/TADCForm.h"
 #include "tests/workbench/ProgramFixture.h"
 
 namespace {
@@ -79,6 +81,23 @@ TEST_F(ProgramCaptureTest, CaptureDisablesTheMenusShowsProgressAndGivesThemBack)
   EXPECT_NEAR(Board.RmsCount, 50, 1);
 }
 
+// The program block carries these from the ENOB window to the others.
+TEST_F(ProgramCaptureTest, ACaptureEndsTheAdcWindowsContinuousReading) {
+  ADCForm->BRDADC->click();
+  ASSERT_TRUE(AdcReading);
+  ASSERT_EQ(ADCForm->BRDADC->text(), "Reading");
+  ClickAndAt(1, [] {});
+  EXPECT_FALSE(AdcReading);
+  EXPECT_EQ(ADCForm->BRDADC->text(), "STOP");
+}
+
+TEST_F(ProgramCaptureTest, TheScaleChosenInTheEnobWindowShowsInTheSwitchTestWindow) {
+  AnxADC->TXScale->setCurrentIndex(5);
+  emit AnxADC->TXScale->activated(5);
+  EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 5);
+  EXPECT_EQ(AnxADC->FBits, 13);
+}
+
 TEST_F(ProgramCaptureTest, ClosingTheProgramStopsTheCaptureFirst) {
   ClickAndAt(20, [] { MainPanel->close(); });
   EXPECT_EQ(MainPanel->StatusText(2), "Read Error !!!!!");
@@ -109,11 +128,11 @@ TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
   });
   Watch.start(0);
   QEventLoop Loop;
-  QObject::connect(&SweepRunOf(*TMP), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+  QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
   QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
   TMP->TTest->click();
   Loop.exec();
-  ASSERT_FALSE(SweepRunOf(*TMP).Active());
+  ASSERT_FALSE(TMP->Sweep().Active());
   EXPECT_TRUE(OffMeanwhile);
   EXPECT_TRUE(CommandsOn());
   EXPECT_TRUE(TMP->TMPCNTSET->isEnabled());

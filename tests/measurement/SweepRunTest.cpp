@@ -32,10 +32,11 @@
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
 #include "platform/ComPort.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 
@@ -82,13 +83,13 @@ class SweepRunTest : public SimTest {
       status[Panel] = Text;
       if (OnStatus) OnStatus(Panel, Text);
     };
-    Anx = std::make_unique<TAnxADC>();
+    Anx = std::make_unique<TAnxADC>(Up->Link());
     AnxADC = Anx.get();
     AnxADC->NPointIndex->setCurrentIndex(3);  // 256 samples
     AnxADC->NPointIndexChange();
     FLUKE = new TFLUKE;
     FPower = new TFPower;
-    TMP = new TTMP;
+    TMP = new TTMP(*Anx, *FLUKE, *FPower);
     // Two points, two steps writing bridge register 0 (0x100 cut to 8 bits).
     TMP->ETempCount->setText("2");
     TMP->TMPCNTSETClick();
@@ -130,9 +131,9 @@ class SweepRunTest : public SimTest {
   // Starts a sweep by its button and runs the event loop until it ends.
   void Run(QPushButton* Button) {
     QEventLoop Loop;
-    QObject::connect(&SweepRunOf(*TMP), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+    QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
     Button->click();
-    if (SweepRunOf(*TMP).Active()) Loop.exec();
+    if (TMP->Sweep().Active()) Loop.exec();
   }
   QString File(const char* Name) { return dir.filePath(QString::fromLatin1(Name)); }
 

@@ -19,6 +19,7 @@
 #include "links/Instruments.h"
 #include "links/LinkHooks.h"
 #include "measurement/StepGrid.h"
+#include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
@@ -26,6 +27,8 @@
 #include "platform/ComPort.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
+#include "tests/common/FakeBoardLink.h"
+#include "tests/common/ScriptedUi.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ class SweepWindowTest : public ::testing::Test {
     Hooks().StatusText = [this](int Panel, const QString& Text) { status[Panel] = Text; };
     FLUKE = new TFLUKE;
     FPower = new TFPower;
-    TMP = new TTMP;
+    TMP = new TTMP(Anx, *FLUKE, *FPower);
   }
   void TearDown() override {
     delete TMP;
@@ -72,6 +75,8 @@ class SweepWindowTest : public ::testing::Test {
   ScriptedUi ui;
   LinkHooks savedHooks;
   QString status[3];
+  FakeBoardLink Link;
+  TAnxADC Anx{Link};
 };
 
 TEST_F(SweepWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
@@ -236,7 +241,7 @@ TEST_F(SweepWindowTest, StepCountSizesTheStepTableAndLists) {
   // Widths are only set for columns up to the row count, so a fresh window with 3 rows
   // keeps the default width from column 4 on; column 12 always does.
   delete TMP;
-  TMP = new TTMP;
+  TMP = new TTMP(Anx, *FLUKE, *FPower);
   TMP->EModenum->setText("3");
   TMP->Modenum();
   const QHeaderView* h = TMP->RegChg->horizontalHeader();

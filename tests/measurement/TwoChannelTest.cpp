@@ -27,10 +27,10 @@
 #include "measurement/TAnxADC.h"
 #include "measurement/TwoChannelCapture.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
 #include "tests/workbench/ProgramFixture.h"
-#include "workbench/LongOperation.h"
 
 namespace {
 

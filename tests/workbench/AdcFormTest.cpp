@@ -13,6 +13,7 @@
 #include "links/RegFields.h"
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
+#include "tests/common/FakeBoardLink.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/AdcBlockLogic.h"
 #include "workbench/BlockWidgets.h"
@@ -45,6 +46,20 @@ void Choose(QComboBox* List, int Index) {
   emit List->activated(Index);
 }
 
+// The bridge operations of the reads, recorded.
+class FakeBridge final : public FakeBoardLink {
+ public:
+  std::vector<std::string> Calls;
+  uint8_t Ready = 0, Answer = 0;
+  bool BridgeOpen() override { return Calls.emplace_back("open"), true; }
+  bool BridgeClose() override { return Calls.emplace_back("close"), true; }
+  uint8_t BridgeWaitReady() override { return Calls.emplace_back("ready"), Ready; }
+  uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) override {
+    Calls.push_back("read " + std::to_string(Channel) + "," + std::to_string(Sdoh));
+    return Answer;
+  }
+};
+
 class AdcForm : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,7 +70,7 @@ class AdcForm : public ::testing::Test {
     AdcReading = false;
     written.clear();
     SetRegisterWriter(&WriteAndReadBack);
-    form = std::make_unique<TADCForm>();
+    form = std::make_unique<TADCForm>(bridge);
   }
   void TearDown() override {
     form.reset();
@@ -68,6 +83,7 @@ class AdcForm : public ::testing::Test {
   }
   QString Text(const char* Name) { return Child<QLabel>(Name)->text(); }
 
+  FakeBridge bridge;
   std::unique_ptr<TADCForm> form;
 };
 
@@ -318,25 +334,10 @@ TEST(AdcOutput, DivisorPerOutputBitsIndex) {
   EXPECT_FALSE(FormatAdcResult(5, 1, 2));  // another mode leaves the label
 }
 
-// The bridge operations of the reads, recorded.
-class FakeBridge final : public AdcBridgeOps {
- public:
-  std::vector<std::string> Calls;
-  uint8_t Ready = 0, Answer = 0;
-  bool Open() override { return Calls.emplace_back("open"), true; }
-  bool Close() override { return Calls.emplace_back("close"), true; }
-  uint8_t WaitReady() override { return Calls.emplace_back("ready"), Ready; }
-  uint8_t ReadConversion(uint8_t Channel, uint8_t Sdoh) override {
-    Calls.push_back("read " + std::to_string(Channel) + "," + std::to_string(Sdoh));
-    return Answer;
-  }
-};
-
 using Calls = std::vector<std::string>;
 
 class AdcReads : public AdcForm {
  protected:
-  FakeBridge bridge;
   VirtualClock clock;
 };
 
@@ -386,7 +387,7 @@ TEST_F(AdcReads, TemperatureSwitchesTheSensorOnAndWaits) {
 }
 
 TEST_F(AdcForm, ClosingStopsContinuousReadingWithoutABridgeCommand) {
-  Child<QAbstractButton>("BRDADC")->click();  // no command layer here: nothing is sent
+  Child<QAbstractButton>("BRDADC")->click();
   EXPECT_TRUE(AdcReading);
   EXPECT_EQ(Child<QAbstractButton>("BRDADC")->text(), "Reading");
   form->show();
@@ -415,7 +416,7 @@ class AdcFormOnBoard : public SimTest {
     board = &bus.AddDriverBoard();
     uint8_t st = 0;
     ASSERT_TRUE(UsbConnect(Board.Usb, st));
-    form = std::make_unique<TADCForm>();
+    form = std::make_unique<TADCForm>(lu->Link());
     Place(AdcADCOH, 0x60, 8, 0);
     Place(AdcADCOM, 0x61, 8, 0);
     Place(AdcADCOL, 0x62, 8, 0);

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/StepTableCommands.h"
+#include "app/WindowSettings.h"
 #include "links/Board.h"
 #include "measurement/StepGrid.h"
 #include "measurement/SweepStep.h"

@@ -13,6 +13,7 @@
 #include "links/ChipTables.h"
 #include "links/UsbLink.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/TMainPanel.h"
 

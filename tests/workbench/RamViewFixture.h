@@ -13,6 +13,7 @@
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/RamViewModel.h"
 #include "workbench/TLuPopSelHex.h"

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/ProgramBlock.h"
+#include "app/WindowSettings.h"
 #include "links/Board.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
@@ -21,6 +22,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "workbench/Settings.h"
 #include "workbench/TADCForm.h"

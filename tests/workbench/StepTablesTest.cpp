@@ -12,16 +12,20 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/StepTableCommands.h"
 #include "links/Board.h"
 #include "links/LinkHooks.h"
 #include "measurement/StepGrid.h"
+#include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
+#include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "tests/common/FakeBoardLink.h"
+#include "tests/common/ScriptedUi.h"
 #include "tests/workbench/ProgramFixture.h"
-#include "workbench/LongOperation.h"
 #include "workbench/StepTables.h"
 
 namespace {
@@ -62,7 +66,7 @@ class StepTablesTest : public ::testing::Test {
     SetUi(&ui);
     FLUKE = new TFLUKE;
     FPower = new TFPower;
-    TMP = new TTMP;
+    TMP = new TTMP(Anx, *FLUKE, *FPower);
   }
   void TearDown() override {
     WaitForRegDownload();
@@ -90,6 +94,8 @@ class StepTablesTest : public ::testing::Test {
   LinkHooks savedHooks;
   ScriptedUi ui;
   std::vector<QString> status;
+  FakeBoardLink Link;
+  TAnxADC Anx{Link};
 };
 
 // "輸入" in code page 950.

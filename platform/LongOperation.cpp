@@ -1,4 +1,4 @@
-#include "workbench/LongOperation.h"
+#include "platform/LongOperation.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,16 +1,19 @@
 #pragma once
-// A scripted board for the capture: answers from queues, and a log of every call with the
-// bytes each raw transfer sent.
+// A scripted board: answers from queues, and a log of every call with the bytes each raw
+// transfer sent.
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
 
-#include "measurement/SampleCapture.h"
+#include "links/Board.h"
+#include "links/BoardLink.h"
 
-class FakeCaptureLink final : public CaptureLink {
+class FakeBoardLink : public BoardLink {
  public:
   // One stream answer: the count byte and the 3-byte slots.
   struct Stream {

@@ -1,8 +1,8 @@
-#include "tests/measurement/FakeCaptureLink.h"
+#include "tests/common/FakeBoardLink.h"
 
 #include "links/RegFields.h"
 
-uint8_t FakeCaptureLink::BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) {
+uint8_t FakeBoardLink::BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) {
   Log << QString("conv %1 %2").arg(Channel).arg(Sdoh);
   AdcADCOH.Value = Conversion[0];
   AdcADCOM.Value = Conversion[1];

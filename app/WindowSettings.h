@@ -1,0 +1,20 @@
+#pragma once
+// What the settings file LuADC.cfg keeps of every window: collected for the writer and
+// applied after the reader (the format is workbench/Settings). It reaches the options, ADC,
+// ENOB, sweep and switch-test windows, so it lives with the program block.
+
+#include <QString>
+
+#include "workbench/Settings.h"
+
+// The current state of the windows and globals.
+SettingsRecord CollectSettings();
+// Applies the first R.Groups groups to the windows, in file order, each as its line says.
+void ApplySettings(const SettingsRecord& R);
+
+// SaveConfig and LoadConfig of the main window. Save writes the file whole or not at all;
+// Load writes a missing file first, then reads and applies it, forces the bridge link kind
+// around the chip description load and locks the options window's port lists. Both throw
+// InOutError on failure.
+void SaveSettingsFile(const QString& FileName);
+void LoadSettingsFile(const QString& FileName);
