@@ -2,7 +2,6 @@
 // the command layer's frame, decoding, storing, the grid model, status text and gauge.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
@@ -45,12 +44,3 @@ static void BM_BridgePoll(benchmark::State& State) {
   SetBus(nullptr);
 }
 BENCHMARK(BM_BridgePoll)->Arg(7)->Arg(21)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,7 +1,6 @@
 // The ENOB chart with 65,536 samples: a full rebuild and repaint, offscreen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <random>
 
 #include "measurement/CaptureData.h"
@@ -34,12 +33,3 @@ static void BM_ChartLiveRedraw(benchmark::State& State) {
   for (auto _ : State) Chart.Draw(MaxSamples, 2048, AdcRaw.data(), 256, true);
 }
 BENCHMARK(BM_ChartLiveRedraw)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

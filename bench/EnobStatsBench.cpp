@@ -2,7 +2,6 @@
 // CSV file of 65,536 samples.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <random>
 #include <vector>
@@ -72,12 +71,3 @@ static void BM_SaveCsv65536(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_SaveCsv65536)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

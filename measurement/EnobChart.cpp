@@ -71,18 +71,14 @@ void EnobChart::Draw(int32_t N, double ElapsedMs, const double* Raw, int32_t Div
   yAxis->setLabel(QStringLiteral("Degree"));
   // Every draw starts from an empty series: what was drawn before may be another capture's.
   QVector<QCPGraphData> Points(N);
+  double YMin = 0, YMax = 0;
   for (int32_t I = 0; I < N; ++I) {
     const double Y = ChartValue(Raw[I], Divisor);
     Points[I] = QCPGraphData(I, Y);
-    if (I == 0) {
-      yMin_ = yMax_ = Y;
-    } else {
-      yMin_ = std::min(yMin_, Y);
-      yMax_ = std::max(yMax_, Y);
-    }
+    YMin = I == 0 ? Y : std::min(YMin, Y);
+    YMax = I == 0 ? Y : std::max(YMax, Y);
   }
   series_->data()->set(Points, true);
-  drawn_ = N;
   // Key i sits at i × Elapsed / N ms: the axis spans N samples for Elapsed milliseconds.
   msPerSample_ = N > 0 ? ElapsedMs / N : 0;
   ticker_->Factor = msPerSample_ > 0 ? msPerSample_ : 1;
@@ -93,8 +89,8 @@ void EnobChart::Draw(int32_t N, double ElapsedMs, const double* Raw, int32_t Div
     xAxis->setRange(0, std::max(ElapsedMs, 1.0));
   }
   if (N > 0) {
-    const double Pad = yMax_ > yMin_ ? 0 : 1;
-    yAxis->setRange(yMin_ - Pad, yMax_ + Pad);
+    const double Pad = YMax > YMin ? 0 : 1;
+    yAxis->setRange(YMin - Pad, YMax + Pad);
   }
   Repaint(Live);
 }

@@ -31,7 +31,7 @@ class EnobChart final : public QCustomPlot {
   QString Title() const;
   // The label of the time axis at a key (sample number), as the axis shows it.
   double TimeAt(double Key) const { return Key * msPerSample_; }
-  int32_t DrawnCount() const { return drawn_; }
+  int32_t DrawnCount() const { return series_->dataCount(); }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -45,7 +45,5 @@ class EnobChart final : public QCustomPlot {
   QTimer replotTimer_;
   QElapsedTimer sinceReplot_;
   bool dirty_ = false;
-  int32_t drawn_ = 0;
-  double yMin_ = 0, yMax_ = 0;
   double msPerSample_ = 0;
 };

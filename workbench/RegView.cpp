@@ -136,7 +136,7 @@ RegCoreView RegViewLogic::Refresh(bool Initial) {
   if (RegByteList)
     for (int K = 0; K < RegByteList->Count(); ++K) {
       TCRREGByte* Reg = RegByteList->Get(K);
-      Reg->Value = TakeMasked(Reg->Addr);
+      TakeMasked(Reg->Addr);  // the shown value is set with the others below
     }
   if (RegWordList)
     for (int K = 0; K < RegWordList->Count(); ++K) {
