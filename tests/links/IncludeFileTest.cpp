@@ -100,6 +100,7 @@ TEST(IncludeText, LineEndsEndOfFileMarkAndCodePage950) {
       {"lone CR", QByteArray("a\rb\r\r\xA4\xA4\xA4\xE5\r"), {"a", "b", "", Chinese}},
       {"Ctrl-Z at the end", QByteArray("1 2 4 8\r\n\x1A"), {"1 2 4 8"}},
       {"Ctrl-Z inside a line", QByteArray("ab\x1A" "cd\r\nef\r\n"), {"ab"}},
+      {"Ctrl-Z first", QByteArray("\x1A" "ab\r\ncd\r\n"), {}},
       {"empty", QByteArray(), {}},
   };
   for (const auto& C : Cases) {

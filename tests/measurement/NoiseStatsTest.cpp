@@ -96,6 +96,18 @@ TEST(NoiseStats, ReAveraging) {
   EXPECT_EQ(P.Averages.size(), 25u);
   EXPECT_EQ(P.LastCount, 16);  // largest power of two not above 25
 
+  // Two groups averaging 1000 and 1004 (divisor 1, 16 bits): sigma 2, so the noise-free
+  // figure comes from the peak-to-peak count 4.
+  const double Spread[] = {998, 1002, 999, 1001, 1003, 1005, 1004, 1004};
+  const ReCalResult N = ReCalFigures(Spread, 8, 4, 1, 16, 1.2, 1);
+  ASSERT_EQ(N.Averages, (std::vector<double>{1000, 1004}));
+  EXPECT_DOUBLE_EQ(N.Figures.Mean, 1002);
+  EXPECT_DOUBLE_EQ(N.Figures.Sigma, 2);
+  EXPECT_DOUBLE_EQ(N.Figures.Enob, 15);
+  EXPECT_EQ(N.Figures.VppCount, 4);
+  EXPECT_DOUBLE_EQ(N.Figures.NoiseFree, 14);
+  EXPECT_DOUBLE_EQ(N.Figures.VppNv, 1.2e9 * 4 / 32768);
+
   // Fewer samples than one group: nothing, and no division by zero.
   const ReCalResult E = ReCalFigures(Raw.data(), 3, 4, 256, 16, 1.2, 1);
   EXPECT_TRUE(E.Averages.empty());

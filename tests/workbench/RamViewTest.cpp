@@ -129,18 +129,24 @@ TEST_F(RamViewTest, TypedWritesSendTheShownValue) {
   struct Case {
     const char* Name;
     std::function<void(RamViewTest&)> Finish;  // ends the write after a digit was typed
+    bool Writes = true;
   } cases[] = {
       {"Enter", [](RamViewTest& t) { t.Type(Qt::Key_Return, "\r"); }},
       {"move", [](RamViewTest& t) { t.SelectCell(5, 5); }},
       {"deactivate", [](RamViewTest& t) { t.form->FormDeactivate(); }},
+      // The write goes to the position in the bank shown when it ends.
+      {"bank without the cell, move", [](RamViewTest& t) { t.form->RAMBANKClick(0); t.SelectCell(5, 5); }, false},
+      {"bank without the cell, deactivate", [](RamViewTest& t) { t.form->RAMBANKClick(0); t.form->FormDeactivate(); }, false},
   };
   SimBoard& b = ConnectSpecial();
+  RamMask[0x012] = 0;  // bank 0 holds nothing at (3, 2)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     form->RAMBANKClick(1);
     b.Firmware.Memory[0x112] = 0;
     SetImageByte(0x112, 0x5A);
     form->RAMDataUpdate(true);
+    bus.ClearTranscript();
     SelectCell(3, 2);
     Type(Qt::Key_7, "7");  // typing changes nothing on screen
     EXPECT_EQ(form->CellText(3, 2), "5A");
@@ -148,8 +154,13 @@ TEST_F(RamViewTest, TypedWritesSendTheShownValue) {
     EXPECT_EQ(b.Firmware.Memory[0x112], 0);
     c.Finish(*this);
     EXPECT_FALSE(form->EditPending);
-    EXPECT_EQ(b.Firmware.Memory[0x112], 0x5A);
+    EXPECT_EQ(b.Firmware.Memory[0x112], c.Writes ? 0x5A : 0);
+    if (!c.Writes) {
+      EXPECT_TRUE(bus.Written().empty());
+      EXPECT_EQ(form->CellText(3, 2), "-");
+    }
   }
+  form->RAMBANKClick(1);
 
   // A key on a cell that holds nothing is dropped and writes nothing.
   bus.ClearTranscript();

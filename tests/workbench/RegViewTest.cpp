@@ -231,9 +231,16 @@ TEST_F(RegView, BitMenuWritesOneBit) {
     int Col;
     bool Set;
     uint8_t Byte;
-  } cases[] = {{4, true, 0x91}, {1, false, 0x11}, {8, false, 0x10}};
+    int Image = -1;  // the byte before the click; -1 keeps what the last write left
+  } cases[] = {{4, true, 0x91}, {1, false, 0x11}, {8, false, 0x10},
+               // a bit already as asked: the byte goes out unchanged
+               {6, false, 0xF0, 0xF0}, {3, true, 0x20, 0x20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Col);
+    if (c.Image >= 0) {
+      SetImageByte(0x40, static_cast<uint8_t>(c.Image));
+      view->RegDataUpdate(false);
+    }
     written.clear();
     DoubleClick(view->SREG, c.Col, 1);
     EXPECT_TRUE(view->PMenuBit->isVisible());

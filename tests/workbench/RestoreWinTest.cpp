@@ -105,6 +105,16 @@ TEST_F(RestoreWinTest, StatesVisibilityAndTheKeypadsSize) {
   EXPECT_FALSE(Child.isVisible());  // marked showing, but placed by the system
   Keypad.hide();
 
+  // Only a flag of 1 means showing.
+  for (const char* Flag : {"2", "0"}) {
+    WriteAll(Win->FileName(), QByteArray("1.10\n1\nLuPopSelHex\n   50   60  200  150    0    ") + Flag + "\n");
+    Restart();
+    Win->MainFormShow();
+    ASSERT_EQ(NodeCount, 1);
+    EXPECT_FALSE(Keypad.isVisible()) << Flag;
+    Keypad.hide();
+  }
+
   WriteAll(Win->FileName(), "1.10\n1\nMainPanel\n   40   30  500  300    2    0\n");
   Restart();
   Win->MainFormShow();

@@ -1,0 +1,2 @@
+// Included by a platform source: a file of any name is checked.
+#include "links/Board.h"
