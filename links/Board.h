@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/UsbBus.h"
 
@@ -27,6 +28,9 @@ struct Devc {
   std::array<std::array<uint8_t, 20>, 17> Pipes{};
   bool Connected = false;
   uint16_t Pipe0MaxPacket = 0;
+  // Where the board last connected through this record sits on the bus (UsbBus::
+  // DeviceLocation). UsbClose keeps it: the link check looks for that board again.
+  std::string Location;
 
   uint16_t VendorId() const { return static_cast<uint16_t>(Descriptor[8] | (Descriptor[9] << 8)); }
   uint16_t ProductId() const { return static_cast<uint16_t>(Descriptor[10] | (Descriptor[11] << 8)); }

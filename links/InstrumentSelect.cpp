@@ -45,13 +45,7 @@ bool Held(const DevcRS232& Port) { return ComPort::FromHandle(Port.Handle) != nu
 // The calibrator echoes the command it was sent: "*OPT" comes back first.
 bool CalibratorAnswers(const DevcRS232& Port) {
   ComDiscardInput(Port);
-  ComWriteText(Port, QStringLiteral("*OPT"));
-  ComWriteText(Port, QStringLiteral("\r"));
-  if (!Held(Port)) return false;
-  ComWaitOnPort(Port, 500);
-  if (!Held(Port)) return false;
-  ComTxBuf.fill(0);
-  const int n = ComReadLine(Port);
+  const int n = ComCommandLine(Port, QStringLiteral("*OPT"));
   return n >= 1 && ComTxText(n).startsWith(QLatin1String("*OPT"));
 }
 

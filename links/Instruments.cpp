@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
+#include "platform/Logging.h"
 
 DevcRS232 FlukePort;
 DevcRS232 PowerPort;
@@ -39,6 +40,7 @@ bool Passed(int64_t StartUs, int Ms) {
 bool DropIfVanished(intptr_t Handle) {
   ComPort* port = ComPort::FromHandle(Handle);
   if (!port || !port->Lost()) return false;
+  qCDebug(LogCom) << port->Name() << "went away (the line hung up or failed): closed";
   port->Close();
   for (DevcRS232* record : {&FlukePort, &PowerPort, &ChamberPort})
     if (record->Handle == Handle) {
@@ -104,6 +106,11 @@ bool ChamberAcknowledged() {
   return ComBytesRead >= 9 && ComRxBuf[0] == Stx && ComRxBuf[7] == 'O' && ComRxBuf[8] == 'K';
 }
 
+// The chamber frame in ComTxBuf as text, without STX and line end, for the log.
+QString ChamberFrameText(int FrameLen) {
+  return QString::fromLatin1(reinterpret_cast<const char*>(ComTxBuf.data()) + 1, std::max(FrameLen - 3, 0));
+}
+
 // Sends the frame built in ComTxBuf and takes the answer into a cleared ComRxBuf.
 bool ChamberExchange(int FrameLen, uint32_t AnswerLen) {
   const intptr_t handle = ChamberPort.Handle;
@@ -112,12 +119,19 @@ bool ChamberExchange(int FrameLen, uint32_t AnswerLen) {
   ComDiscardInput(ChamberPort);
   ComWriteBytes(ChamberPort, ComTxBuf.data(), FrameLen);
   if (Gone(handle) || !PollChamber(AnswerLen) || ComStat.InQue == 0) {
+    qCDebug(LogCom) << "chamber frame" << ChamberFrameText(FrameLen) << "not answered within"
+                    << ChamberTimeoutMs << "ms";
     ComBytesRead = 0;
     return false;
   }
   ComRxBuf.fill(0);
   ReadWaiting(ChamberPort, ComRxBuf);
   return ComBytesRead > 0;
+}
+
+// What the last read put into ComRxBuf, as the log shows it.
+QByteArray AnswerText() {
+  return QByteArray(reinterpret_cast<const char*>(ComRxBuf.data()), static_cast<qsizetype>(ComBytesRead));
 }
 
 int HexDigit(uint8_t C) {
@@ -191,7 +205,11 @@ bool ChamberWriteWords(uint16_t Addr, uint8_t Count, int32_t W1, int32_t W2, int
   ComTxBuf[14 + 5 * Count] = '\r';
   ComTxBuf[15 + 5 * Count] = '\n';
   // The acknowledgement is 11 bytes: STX "01WSD,OK" CR LF.
-  return ChamberExchange(16 + 5 * Count, 11) && ChamberAcknowledged();
+  const int frameLen = 16 + 5 * Count;
+  if (!ChamberExchange(frameLen, 11)) return false;
+  if (ChamberAcknowledged()) return true;
+  qCDebug(LogCom) << "chamber frame" << ChamberFrameText(frameLen) << "not acknowledged:" << AnswerText();
+  return false;
 }
 
 bool ChamberReadWords(uint16_t Addr, uint8_t Count) {
@@ -201,7 +219,11 @@ bool ChamberReadWords(uint16_t Addr, uint8_t Count) {
   ComTxBuf[15] = '\n';
   const uint32_t answerLen = 5u * Count + 11u;
   // A short or unacknowledged answer would decode as words it never carried.
-  return ChamberExchange(16, answerLen) && ComBytesRead >= answerLen && ChamberAcknowledged();
+  if (!ChamberExchange(16, answerLen)) return false;
+  if (ComBytesRead >= answerLen && ChamberAcknowledged()) return true;
+  qCDebug(LogCom) << "chamber frame" << ChamberFrameText(16) << "answered" << ComBytesRead << "of" << answerLen
+                  << "bytes:" << AnswerText();
+  return false;
 }
 
 std::optional<uint16_t> ChamberAnswerWord(int K) {
@@ -253,7 +275,10 @@ int ComReadLine(const DevcRS232& Port) {
         if (len < ComReadMax) line[static_cast<size_t>(len++)] = ComTxBuf[static_cast<size_t>(i)];
       }
     }
-    if (Gone(handle) || Passed(start, LineTimeoutMs)) return 0;
+    if (Gone(handle) || Passed(start, LineTimeoutMs)) {
+      qCDebug(LogCom) << "no line ending in CR within" << LineTimeoutMs << "ms;" << len << "characters came";
+      return 0;
+    }
     WaitTurn();
   }
 }
@@ -261,6 +286,17 @@ int ComReadLine(const DevcRS232& Port) {
 QString ComTxText(int Len) {
   const int n = std::clamp(Len, 0, ComReadMax);
   return QString::fromLatin1(reinterpret_cast<const char*>(ComTxBuf.data()), n);
+}
+
+int ComCommandLine(const DevcRS232& Port, const QString& Cmd) {
+  // The port as it was: one whose device goes away meanwhile is let go (Port's handle -1),
+  // and no line will come from it.
+  const DevcRS232 asSent = Port;
+  ComWriteText(Port, Cmd);
+  ComWriteText(Port, QStringLiteral("\r"));
+  ComWaitOnPort(asSent, QueryWaitMs);
+  ComTxBuf.fill(0);
+  return Gone(asSent.Handle) ? 0 : ComReadLine(Port);
 }
 
 bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply) {
@@ -275,9 +311,11 @@ bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply) {
   ComWriteBytes(Port, ComTxBuf.data(), static_cast<int>(n + 2));
   ComWaitOnPort(Port, QueryWaitMs);
   if (Gone(handle)) return false;
-  if (!ComStatus(Port) || ComStat.InQue == 0) return false;
-  const int got = ReadWaiting(Port, ComRxBuf);
-  if (got <= 0) return false;
+  const int got = ComStatus(Port) && ComStat.InQue > 0 ? ReadWaiting(Port, ComRxBuf) : 0;
+  if (got <= 0) {
+    qCDebug(LogCom) << "no reply to" << Cmd << "within" << QueryWaitMs << "ms";
+    return false;
+  }
   Reply = QString::fromLatin1(reinterpret_cast<const char*>(ComRxBuf.data()), got);
   return true;
 }

@@ -50,7 +50,7 @@ inline constexpr uint8_t Stx = 0x02;
 // Time-outs in milliseconds.
 inline constexpr int ChamberTimeoutMs = 1000;
 inline constexpr int LineTimeoutMs = 5000;
-inline constexpr int QueryWaitMs = 500;
+inline constexpr int QueryWaitMs = 500;  // also the wait before a command's answer line
 inline constexpr int TextWaitMs = 20;
 // The longest text ComWriteText sends, the longest command ComQuery sends.
 inline constexpr int TextMax = 255;
@@ -82,6 +82,10 @@ void ComWriteText(const DevcRS232& Port, const QString& S);
 int ComReadLine(const DevcRS232& Port);
 // The first Len characters of ComTxBuf (the line ComReadLine left there).
 QString ComTxText(int Len);
+// The calibrator's exchange: Cmd and then CR (ComWriteText each), a 500 ms wait, and the
+// line that answers (ComReadLine into a cleared ComTxBuf). Returns the line's length; 0
+// when none came.
+int ComCommandLine(const DevcRS232& Port, const QString& Cmd);
 // Discards waiting input, sends Cmd + CR LF, waits 500 ms, Reply := every byte that came
 // (line end included). False, Reply untouched, when nothing came; a Cmd over 511
 // characters is not sent and returns False at once.

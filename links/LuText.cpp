@@ -94,10 +94,7 @@ bool ParseNumber(const QString& S, int32_t& Value) {
   if (int(Bin) + int(Dec) + int(Hex) > 1) return false;
   const QString Digits = Suffix ? S.left(L - 1) : S;
   if (Bin) {
-    // A binary text holds only 0 and 1 ("12B" is no number, not 0).
-    for (QChar C : Digits)
-      if (C != u'0' && C != u'1') return false;
-    Value = BinStrToInt(Digits);
+    Value = BinStrToInt(Digits);  // a digit other than 0 and 1 reads the whole text as 0
   } else if (Hex) {
     Value = HexStrToInt(Digits);
   } else {

@@ -267,11 +267,9 @@ void TLu_UP::PulseTargetReset(Devc& Dev) {
 
 void TLu_UP::CheckUsbLink() {
   uint8_t status = 0xFF;
-  bool ok = UsbConnect(Board.Usb, status);
-  // A newly claimed device has not said who it is yet; another board's firmware stays out.
-  if (ok && status == 1 && !UsbIdentify(Board.Usb)) ok = false;
-  if (!ok) {
-    UsbClose(Board.Usb);
+  // Only the board it had: another one is connected by "USB Scan", which loads its chip.
+  if (!UsbConnect(Board.Usb, status, {.Identified = true, .SameDevice = true})) {
+    LetDeviceGo();
     CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
@@ -280,14 +278,24 @@ void TLu_UP::CheckUsbLink() {
 
 void TLu_UP::USBConnect() {
   uint8_t status = 0xFF;
-  // A device that fails to identify itself is not ours: close it rather than keep it.
-  if (!UsbConnect(Board.Usb, status) || !UsbIdentify(Board.Usb)) {
-    UsbClose(Board.Usb);
+  bool ok = UsbConnect(Board.Usb, status, {.Identified = true});
+  // The device in hand answered another text: let it go and look at every device.
+  if (!ok && Board.Usb.IsOpen()) {
+    LetDeviceGo();
+    ok = UsbConnect(Board.Usb, status, {.Identified = true});
+  }
+  if (!ok) {
+    LetDeviceGo();
     CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
   CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
   CallHook(Hooks().USBClient);
+}
+
+void TLu_UP::LetDeviceGo() {
+  UsbRelease();
+  UsbClose(Board.Usb);
 }
 
 void TLu_UP::UsbRelease() {

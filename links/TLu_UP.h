@@ -65,7 +65,11 @@ class TLu_UP : public QWidget {
   uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh, int32_t BoardNo = 0);
   void PulseTargetReset(Devc& Dev);
 
+  // The link check: the board connected before (or, before any, the first one found) that
+  // identifies itself; no chip description is loaded.
   void CheckUsbLink();
+  // "USB Scan": the first board that identifies itself; a device that answers another text
+  // is released and the scan goes on.
   void USBConnect();
   void UsbRelease();
 
@@ -79,6 +83,8 @@ class TLu_UP : public QWidget {
   void WriteRegisterBridge(uint16_t Addr, uint8_t Value);
   void WriteRegisterSpecial(uint16_t Addr, uint8_t Value);
   void ContinuousRead();
+  // A device that is not (or no longer) the board: released when it was claimed, closed.
+  void LetDeviceGo();
 
   bool inTimer_ = false;
   CommandLayerLink link_{*this, Board.Usb};

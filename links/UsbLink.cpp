@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "links/LinkHooks.h"
+#include "links/LinkLogging.h"
 #include "platform/BoardIdentity.h"
 #include "platform/Clock.h"
 #include "platform/LuHid.h"
@@ -48,10 +49,26 @@ void SendSetupFrames(Devc& Dev) {
 }
 
 // A failed transfer: the device is closed, and a lost board connection shows at once.
-void CloseAfterFailure(Devc& Dev) {
+void CloseAfterFailure(Devc& Dev, const QString& Why) {
   const bool lost = Dev.Connected && &Dev == &Board.Usb;
+  qCDebug(LogLink).noquote() << Why << (lost ? "- the board is disconnected" : "- the device is closed");
   UsbClose(Dev);
   if (lost) CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
+}
+
+// The first two bytes of the frame in LinkBuffer, for the log.
+QString FrameHead() {
+  return QStringLiteral("%1 %2")
+      .arg(LinkBuffer[0], 2, 16, QChar(u'0'))
+      .arg(LinkBuffer[1], 2, 16, QChar(u'0'))
+      .toUpper();
+}
+
+QString ReportLengthsText() {
+  return QStringLiteral("report lengths %1/%2, not %3")
+      .arg(InputReportLength)
+      .arg(OutputReportLength)
+      .arg(BoardIdentity::HidReportLength);
 }
 
 void Claim(Devc& Dev) {
@@ -62,14 +79,27 @@ void Claim(Devc& Dev) {
 
 bool BoardAnswersQuery(Devc& Dev) {
   uint16_t value = 0;
-  return UsbBridgeCommand(Dev, SubQuery, value) && value == 0xFFFF;
+  if (!UsbBridgeCommand(Dev, SubQuery, value)) return false;
+  if (value != 0xFFFF) qCDebug(LogLink) << "the query was answered" << Qt::hex << value << "- not the board";
+  return value == 0xFFFF;
 }
 
-// Kernel-driver candidate N, opened: identity, pipes, query, claim and set-up.
+// The device just opened sits where the scan may take one (anywhere when Wanted is empty);
+// else it is closed again untouched. At := its location.
+bool AtWantedPlace(Devc& Dev, const std::string& Wanted, std::string& At) {
+  At = TheBus().DeviceLocation(Dev.Handle);
+  if (Wanted.empty() || At == Wanted) return true;
+  qCDebug(LogLink) << "the device at" << At.c_str() << "is not the board connected before, at" << Wanted.c_str();
+  UsbClose(Dev);
+  return false;
+}
+
+// Kernel-driver candidate N, opened: identity, pipes, query, claim.
 // False when it is not the board (and has been closed).
 bool ProbeDriverDevice(Devc& Dev, int N) {
   if (!UsbGetDeviceDescriptor(Dev) || Dev.VendorId() != BoardIdentity::DriverVendorId ||
       Dev.ProductId() != BoardIdentity::DriverProductId) {
+    qCDebug(LogLink) << Dev.DeviceName << "is not the board";
     UsbClose(Dev);
     return false;
   }
@@ -87,13 +117,19 @@ bool ProbeDriverDevice(Devc& Dev, int N) {
   return true;
 }
 
-// HID candidate I: existence, attributes, report lengths, query, claim.
-bool ProbeHidDevice(Devc& Dev, int I) {
+// HID device I, opened into Dev; False (nothing open) when there is none.
+bool OpenHidDevice(Devc& Dev, int I) {
   uint8_t found = 0;
   Dev.Handle = Hid_GetDeviceH(found, I);
+  if (found != 0 && Dev.IsOpen()) return true;
+  UsbClose(Dev);
+  return false;
+}
+
+// HID candidate I, opened: attributes, report lengths, query, claim.
+bool ProbeHidDevice(Devc& Dev, int I) {
   uint8_t scratch[256];
-  if (found == 0 || !Dev.IsOpen() ||
-      !Hid_Get_att(Dev.Handle, InputReportLength, OutputReportLength, HidAttr, scratch) ||
+  if (!Hid_Get_att(Dev.Handle, InputReportLength, OutputReportLength, HidAttr, scratch) ||
       HidAttr.VendorID != BoardIdentity::HidVendorId ||
       HidAttr.ProductID != BoardIdentity::HidProductId ||
       HidAttr.VersionNumber != BoardIdentity::HidVersion || !HidReportLengthsOk()) {
@@ -114,13 +150,28 @@ bool ProbeHidDevice(Devc& Dev, int I) {
   return true;
 }
 
-// After a claim: the set-up frames, and whether the device is still connected (a failed
-// claim or set-up frame has closed it).
-bool SetUpClaimed(Devc& Dev, uint8_t& Status) {
+enum class ClaimEnd { Connected, Lost, Refused };
+
+// After a claim: the set-up frames and, by the rule, the identification. Connected and Lost
+// end the scan (a failed transfer has closed the device); a board that answers another
+// text is released and closed (Refused), and the scan goes on.
+ClaimEnd FinishClaim(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, const std::string& At) {
   Status = 1;
   SendSetupFrames(Dev);
-  if (!Dev.Connected) Status = 0xFF;
-  return Dev.Connected;
+  if (Dev.Connected && Rule.Identified && !UsbIdentify(Dev) && Dev.Connected) {
+    qCDebug(LogLink) << "the board at" << At.c_str() << "is released";
+    uint16_t release = 0xFFFF;
+    UsbBridgeCommand(Dev, SubClaim, release);
+    UsbClose(Dev);
+    Status = 0xFF;
+    return ClaimEnd::Refused;
+  }
+  if (!Dev.Connected) {
+    Status = 0xFF;
+    return ClaimEnd::Lost;
+  }
+  Dev.Location = At;
+  return ClaimEnd::Connected;
 }
 
 }  // namespace
@@ -159,7 +210,7 @@ bool UsbGetPipeInfo(Devc& Dev, uint16_t Pipe) {
   return true;
 }
 
-bool UsbConnect(Devc& Dev, uint8_t& Status) {
+bool UsbConnect(Devc& Dev, uint8_t& Status, UsbScanRule Rule) {
   Status = 0xFF;
   if (Dev.IsOpen() && UsbIdentify(Dev)) {
     Status = 0;
@@ -169,6 +220,8 @@ bool UsbConnect(Devc& Dev, uint8_t& Status) {
   // A half-probed handle would otherwise be lost when the scan reopens.
   if (Dev.IsOpen()) UsbClose(Dev);
 
+  const std::string wanted = Rule.SameDevice ? Dev.Location : std::string();
+  std::string at;
   HidMode = false;
   for (int n = 0; n < DriverDevices; ++n) {
     Dev.DeviceName = QStringLiteral("Luusb-%1").arg(n);
@@ -178,40 +231,53 @@ bool UsbConnect(Devc& Dev, uint8_t& Status) {
       Dev.DeviceName.clear();
       continue;
     }
-    if (ProbeDriverDevice(Dev, n)) return SetUpClaimed(Dev, Status);
+    if (!AtWantedPlace(Dev, wanted, at) || !ProbeDriverDevice(Dev, n)) continue;
+    if (const ClaimEnd end = FinishClaim(Dev, Status, Rule, at); end != ClaimEnd::Refused)
+      return end == ClaimEnd::Connected;
   }
 
-  for (int i = 0; i < HidDevices; ++i)
-    if (ProbeHidDevice(Dev, i)) return SetUpClaimed(Dev, Status);
+  for (int i = 0; i < HidDevices; ++i) {
+    if (!OpenHidDevice(Dev, i) || !AtWantedPlace(Dev, wanted, at) || !ProbeHidDevice(Dev, i)) continue;
+    if (const ClaimEnd end = FinishClaim(Dev, Status, Rule, at); end != ClaimEnd::Refused)
+      return end == ClaimEnd::Connected;
+  }
   return false;
 }
 
 bool UsbWrite(Devc& Dev, uint8_t Len) {
   if (!Dev.IsOpen()) {
-    CloseAfterFailure(Dev);
+    CloseAfterFailure(Dev, QStringLiteral("frame %1 not sent: no device is open").arg(FrameHead()));
     return false;
   }
   bool ok = false;
+  QString why;
   if (HidMode) {
     if (HidReportLengthsOk()) {
       uint8_t report[BoardIdentity::HidReportLength] = {0};
       std::memcpy(report + 1, LinkBuffer.data(), BoardIdentity::HidReportLength - 1);
       ok = TheBus().HidWriteReport(Dev.Handle, report, sizeof report);
+      why = QStringLiteral("the report was not written");
+    } else {
+      why = ReportLengthsText();
     }
   } else if (Dev.PipeEndpoint(PipeWrite) < 0x80) {
     uint32_t returned = 0;
     ok = DriverBulk(Dev, DriverIoctl::BulkWrite, PipeWrite, Len, returned);
+    why = QStringLiteral("the bulk write failed");
+  } else {
+    why = QStringLiteral("pipe 1 is no OUT endpoint");
   }
-  if (!ok) CloseAfterFailure(Dev);
+  if (!ok) CloseAfterFailure(Dev, QStringLiteral("frame %1 not sent: %2").arg(FrameHead(), why));
   return ok;
 }
 
 bool UsbRead(Devc& Dev, uint8_t Len) {
   if (!Dev.IsOpen()) {
-    CloseAfterFailure(Dev);
+    CloseAfterFailure(Dev, QStringLiteral("no answer read: no device is open"));
     return false;
   }
   bool ok = false;
+  QString why;
   if (HidMode) {
     if (HidReportLengthsOk()) {
       uint8_t report[BoardIdentity::HidReportLength] = {0};
@@ -219,12 +285,24 @@ bool UsbRead(Devc& Dev, uint8_t Len) {
       const int n = TheBus().HidReadReport(Dev.Handle, report, sizeof report, HidReadTimeoutMs);
       ok = n == static_cast<int>(sizeof report);
       if (ok) std::memcpy(LinkBuffer.data(), report + 1, sizeof report - 1);
+      if (n < 0)
+        why = QStringLiteral("the report was not read");
+      else if (n == 0)
+        why = QStringLiteral("no report within %1 ms").arg(HidReadTimeoutMs);
+      else
+        why = QStringLiteral("a report of %1 bytes, not %2").arg(n).arg(sizeof report);
+    } else {
+      why = ReportLengthsText();
     }
   } else if (Dev.PipeEndpoint(PipeRead) >= 0x80) {
     uint32_t returned = 0;
-    ok = DriverBulk(Dev, DriverIoctl::BulkRead, PipeRead, Len, returned) && returned > 0;
+    const bool done = DriverBulk(Dev, DriverIoctl::BulkRead, PipeRead, Len, returned);
+    ok = done && returned > 0;
+    why = done ? QStringLiteral("the bulk read brought no bytes") : QStringLiteral("the bulk read failed");
+  } else {
+    why = QStringLiteral("pipe 0 is no IN endpoint");
   }
-  if (!ok) CloseAfterFailure(Dev);
+  if (!ok) CloseAfterFailure(Dev, QStringLiteral("no answer read: %1").arg(why));
   return ok;
 }
 
@@ -236,6 +314,7 @@ bool UsbIdentify(Devc& Dev) {
   BoardIdentity::IdBytes answer{};
   std::copy_n(LinkBuffer.begin(), answer.size(), answer.begin());
   if (answer == BoardIdentity::ExpectedIdText()) return true;
+  qCDebug(LogLink) << "the identification was answered" << BoardIdentity::PrintableIdText(answer).c_str();
   BoardIdentity::ReportForeignIdText(answer);
   return false;
 }

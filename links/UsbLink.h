@@ -25,9 +25,19 @@ void WaitSpan(double Span);
 DevHandle UsbOpenDevice(const QString& Name);
 bool UsbGetDeviceDescriptor(Devc& Dev);
 bool UsbGetPipeInfo(Devc& Dev, uint16_t Pipe);
+// Which devices a scan takes. By default the first board that answers the query.
+struct UsbScanRule {
+  // A claimed board must also identify itself; one that answers another text is released
+  // and closed, and the scan goes on with the next device.
+  bool Identified = false;
+  // Only the device at Dev.Location (any device while the record has none); every other
+  // device is closed again untouched.
+  bool SameDevice = false;
+};
 // Status: 0xFF nothing connected, 0 an open device identified itself, 1 newly claimed.
-// True only when the device is connected on return.
-bool UsbConnect(Devc& Dev, uint8_t& Status);
+// True only when the device is connected on return; a newly claimed one's location is then
+// kept in Dev.Location.
+bool UsbConnect(Devc& Dev, uint8_t& Status, UsbScanRule Rule = {});
 // A failed transfer closes the device; when that ends the board's connection, status
 // panel 0 says so at once (the views would otherwise show stale bytes as fresh).
 bool UsbWrite(Devc& Dev, uint8_t Len);

@@ -64,11 +64,7 @@ bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
       ComWriteText(FlukePort, QStringLiteral("STBY"));
       ComWriteText(FlukePort, Cr);
     }
-    ComWriteText(FlukePort, Cmd);
-    ComWriteText(FlukePort, Cr);
-    ComWaitMs(500);
-    ComTxBuf.fill(0);
-    Len = ComReadLine(FlukePort);
+    Len = ComCommandLine(FlukePort, Cmd);
   }
   Status(2, ComTxText(Len));
   return true;
@@ -155,11 +151,7 @@ void LeaveInstrumentsSafe(TTMP& W) {
 }
 
 bool FlukeOPER() {
-  ComWriteText(FlukePort, QStringLiteral("OPER"));
-  ComWriteText(FlukePort, QStringLiteral("\r"));
-  ComWaitMs(500);
-  ComTxBuf.fill(0);
-  const int Len = ComReadLine(FlukePort);
+  const int Len = ComCommandLine(FlukePort, QStringLiteral("OPER"));
   Status(2, ComTxText(Len));
   return Len > 0;
 }

@@ -285,11 +285,7 @@ void TTMP::LKENTERClick() {
 
 void TTMP::FlukeSTBYClick() {
   const BusyCursor Busy;  // the reply wait blocks the window
-  ComWriteText(FlukePort, QStringLiteral("STBY"));
-  ComWriteText(FlukePort, QStringLiteral("\r"));
-  ComWaitMs(500);
-  ComTxBuf.fill(0);
-  const int len = ComReadLine(FlukePort);
+  const int len = ComCommandLine(FlukePort, QStringLiteral("STBY"));
   CallHook(Hooks().StatusText, 2, ComTxText(len));
 }
 

@@ -13,11 +13,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 #include "platform/TextFile.h"
 
 namespace {
@@ -81,6 +83,9 @@ int32_t BaudOf(speed_t Code) {
     if (code == Code) return rate;
   return 0;
 }
+
+// The system's words for an error number.
+QString Reason(int Errno) { return QString::fromLocal8Bit(std::strerror(Errno)); }
 
 int64_t DeadlineUs(int TimeoutMs) {
   return TheClock().NowUs() + static_cast<int64_t>(TimeoutMs < 0 ? 0 : TimeoutMs) * 1000;
@@ -203,26 +208,39 @@ bool ComPort::Open(const QString& Name) {
   Close();
   const QString path = DevicePath(Name);
   if (path.isEmpty()) {
+    qCDebug(LogCom) << Name << "names no device";
     errno = EINVAL;
     return false;
   }
   char real[PATH_MAX];
-  if (!::realpath(path.toLocal8Bit().constData(), real)) return false;
+  if (!::realpath(path.toLocal8Bit().constData(), real)) {
+    const int e = errno;
+    qCDebug(LogCom) << Name << "at" << path << "not opened:" << Reason(e);
+    errno = e;
+    return false;
+  }
   const std::string key(real);
 
   std::lock_guard lock(TableLock());
   for (const ComPort* p : OpenPorts())
     if (p->key_ == key) {
+      qCDebug(LogCom) << Name << "at" << path << "not opened: this program holds it as" << p->name_;
       errno = EBUSY;
       return false;
     }
   // Non-blocking, so the open does not wait for a carrier and no write hangs forever.
   const int fd = ::open(real, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int e = errno;
+    qCDebug(LogCom) << Name << "at" << path << "not opened:" << Reason(e);
+    errno = e;
+    return false;
+  }
   termios t{};
   // Exclusive mode refuses any later opener, also one that does not take the lock.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd, &t) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
     const int e = errno;
+    qCDebug(LogCom) << Name << "at" << path << "not opened as a terminal for this program alone:" << Reason(e);
     ::close(fd);
     errno = e;
     return false;
@@ -236,6 +254,7 @@ bool ComPort::Open(const QString& Name) {
   t.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
     const int e = errno;
+    qCDebug(LogCom) << Name << "at" << path << "not set raw:" << Reason(e);
     ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     errno = e;
@@ -312,7 +331,16 @@ bool ComPort::GetSettings(ComSettings& Settings) const {
 
 bool ComPort::SetSettings(const ComSettings& Settings) {
   termios t{};
-  return IsOpen() && Compose(Settings, t) && ::tcsetattr(fd_, TCSANOW, &t) == 0;
+  if (!IsOpen()) return false;
+  if (!Compose(Settings, t)) {
+    qCDebug(LogCom) << name_ << "cannot take" << Settings.BaudRate << "baud," << Settings.ByteSize
+                    << "bits, parity" << Settings.Parity << ", stop bits" << Settings.StopBits;
+    return false;
+  }
+  if (::tcsetattr(fd_, TCSANOW, &t) == 0) return true;
+  const int e = errno;
+  qCDebug(LogCom) << name_ << "settings not written:" << Reason(e);
+  return false;
 }
 
 bool ComPort::Lost() const {
@@ -325,7 +353,12 @@ bool ComPort::FlushInput() { return IsOpen() && ::tcflush(fd_, TCIFLUSH) == 0; }
 
 int ComPort::BytesWaiting() const {
   int n = 0;
-  if (!IsOpen() || ::ioctl(fd_, FIONREAD, &n) != 0) return -1;
+  if (!IsOpen()) return -1;
+  if (::ioctl(fd_, FIONREAD, &n) != 0) {
+    const int e = errno;
+    qCDebug(LogCom) << name_ << "input queue not read:" << Reason(e);
+    return -1;
+  }
   return n;
 }
 
@@ -346,8 +379,15 @@ int ComPort::Write(const void* Data, int Len, int TimeoutMs) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return done > 0 ? done : -1;
-    if (TheClock().NowUs() >= deadline) break;
+    if (n < 0 && errno != EAGAIN) {
+      const int e = errno;
+      qCDebug(LogCom) << name_ << "write failed after" << done << "of" << Len << "bytes:" << Reason(e);
+      return done > 0 ? done : -1;
+    }
+    if (TheClock().NowUs() >= deadline) {
+      qCDebug(LogCom) << name_ << "took" << done << "of" << Len << "bytes within" << TimeoutMs << "ms";
+      break;
+    }
     WaitTurn(fd_, POLLOUT);
   }
   return done;
@@ -367,7 +407,11 @@ int ComPort::Read(void* Data, int Len, int TimeoutMs) {
     if (n < 0 && errno == EINTR) continue;
     // EAGAIN, or 0 from a raw port with nothing waiting: wait on. Anything else is a fault,
     // and so is 0 from a line that hung up.
-    if ((n < 0 && errno != EAGAIN) || (n == 0 && Lost())) return done > 0 ? done : -1;
+    if ((n < 0 && errno != EAGAIN) || (n == 0 && Lost())) {
+      const QString why = n < 0 ? Reason(errno) : QStringLiteral("the line hung up");
+      qCDebug(LogCom) << name_ << "read failed:" << why;
+      return done > 0 ? done : -1;
+    }
     if (TheClock().NowUs() >= deadline) break;
     WaitTurn(fd_, POLLIN);
   }

@@ -20,9 +20,14 @@
 //               right way; BulkTimeoutMs each. A write succeeds only when every byte went out.
 // Interface 0 is claimed (its kernel driver detached) at the first bulk request, not at the
 // open: a device that answers the scan's query wrongly is closed untouched.
+//
+// A device's location is its USB port as the kernel names it ("3-1.2": bus 3, port 1 of the
+// root hub, port 2 of the hub there), from libusb's port numbers or, for a hidraw node, from
+// its sysfs path; then "#" and the serial number when the device has one.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/UsbBus.h"
@@ -36,6 +41,12 @@ struct UsbIdentity {
 // The position in List (libusb's order) of the device "Luusb-N" names: the N-th device with
 // the board's kernel-driver identity. -1 when there are not that many.
 int DriverListIndex(const std::vector<UsbIdentity>& List, int N);
+
+// The USB port named in a sysfs device path (the last component of the form "3-1.2");
+// empty when the path names none.
+std::string UsbPortInSysfsPath(const std::string& Path);
+// A location text: Port, then "#" and Serial when there is one.
+std::string DeviceLocationText(const std::string& Port, const std::string& Serial);
 
 class RealUsbBus final : public UsbBus {
  public:
@@ -55,6 +66,7 @@ class RealUsbBus final : public UsbBus {
   bool DriverRequest(DevHandle Handle, uint32_t Code, const void* In, uint32_t InLen, void* Out,
                      uint32_t OutLen, uint32_t& Returned) override;
   void CloseHandle(DevHandle Handle) override;
+  std::string DeviceLocation(DevHandle Handle) override;
 
  private:
   struct Impl;

@@ -68,6 +68,12 @@ class UsbBus {
 
   // Closes a handle of either layer.
   virtual void CloseHandle(DevHandle Handle) = 0;
+
+  // Where the device behind an open handle of either layer sits, as the bus reports it: its
+  // port on the bus and, when it has one, its serial number. The same board in the same
+  // port gives the same text after a replug; another board gives another. Empty when the
+  // bus cannot tell.
+  virtual std::string DeviceLocation(DevHandle Handle) = 0;
 };
 
 // A bus without devices: what the program sees before a backend is installed.
@@ -86,6 +92,7 @@ class NullUsbBus final : public UsbBus {
     return false;
   }
   void CloseHandle(DevHandle) override {}
+  std::string DeviceLocation(DevHandle) override { return {}; }
 };
 
 // The bus in force (not owned); a NullUsbBus until SetBus installs one.

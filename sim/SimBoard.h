@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/BoardIdentity.h"
@@ -20,7 +21,11 @@ enum class SimPath { Hid, Driver };
 enum class SimFault {
   Error,     // the transfer fails (write false, read -1, request false)
   NoAnswer,  // a read brings nothing (HID: time-out, bulk: 0 bytes); a write is dropped
+  Short,     // a HID read brings a report of ShortReadBytes bytes, report id included;
+             // any other transfer goes as normal
 };
+
+inline constexpr uint32_t ShortReadBytes = 10;
 
 struct SimEndpoint {
   uint8_t Address = 0;  // bit 7 set: IN
@@ -45,6 +50,9 @@ class SimBoard {
   uint16_t DescriptorProduct = BoardIdentity::DriverProductId;
   uint16_t DescriptorRelease = 0x0100;
   std::vector<SimEndpoint> Endpoints{{0x81, 64}, {0x01, 64}};
+  // Where the bus reports the board (its port and serial number). SimBus gives each board
+  // its own when it is added; a board unplugged and replugged keeps it.
+  std::string Location;
 
   // --- Answers of the bridge's own frames ---
   uint16_t QueryAnswer = 0xFFFF;  // F9 02

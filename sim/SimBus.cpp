@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-SimBoard& SimBus::AddHidBoard() {
-  boards_.push_back(std::make_unique<SimBoard>(SimPath::Hid));
+SimBoard& SimBus::AddBoard(SimPath Path) {
+  boards_.push_back(std::make_unique<SimBoard>(Path));
+  boards_.back()->Location = "1-" + std::to_string(boards_.size());
   return *boards_.back();
 }
 
-SimBoard& SimBus::AddDriverBoard() {
-  boards_.push_back(std::make_unique<SimBoard>(SimPath::Driver));
-  return *boards_.back();
-}
+SimBoard& SimBus::AddHidBoard() { return AddBoard(SimPath::Hid); }
+
+SimBoard& SimBus::AddDriverBoard() { return AddBoard(SimPath::Driver); }
 
 std::vector<std::vector<uint8_t>> SimBus::Written() const {
   std::vector<std::vector<uint8_t>> out;
@@ -66,6 +66,13 @@ void SimBus::CloseHandle(DevHandle Handle) {
   handles_.erase(it);
 }
 
+std::string SimBus::DeviceLocation(DevHandle Handle) {
+  const auto it = handles_.find(Handle);
+  if (it == handles_.end()) return {};
+  const SimBoard& b = *boards_[static_cast<size_t>(it->second.Board)];
+  return b.Plugged() && b.Generation() == it->second.Generation ? b.Location : std::string();
+}
+
 DevHandle SimBus::HidGetDevice(uint8_t& Found, int32_t Index) {
   Found = 0;
   int i = 0;
@@ -118,9 +125,11 @@ int SimBus::HidReadReport(DevHandle Handle, uint8_t* Report, uint32_t Len, int T
   // One input report: id 0, then 64 bytes, the answer zero-padded.
   std::vector<uint8_t> payload(64, 0);
   std::copy_n(answer->begin(), std::min<size_t>(answer->size(), 64), payload.begin());
-  const uint32_t n = std::min<uint32_t>(Len, 65);
+  uint32_t n = std::min<uint32_t>(Len, 65);
+  if (fault == SimFault::Short) n = std::min(n, ShortReadBytes);
   Report[0] = 0;
   std::memcpy(Report + 1, payload.data(), n - 1);
+  payload.resize(n - 1);
   Record(SimOp::HidRead, i, std::move(payload), true);
   return static_cast<int>(n);
 }

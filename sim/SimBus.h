@@ -8,7 +8,8 @@
 //   bus.Transcript();                            // every exchange, in order
 //
 // HID index I is the I-th plugged HID board; "Luusb-N" the N-th plugged driver board,
-// each in the order they were added.
+// each in the order they were added. Board k (0-based, in the order added) sits at the
+// location "1-<k+1>" unless a test sets another.
 
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,7 @@ class SimBus final : public UsbBus {
   bool DriverRequest(DevHandle Handle, uint32_t Code, const void* In, uint32_t InLen, void* Out,
                      uint32_t OutLen, uint32_t& Returned) override;
   void CloseHandle(DevHandle Handle) override;
+  std::string DeviceLocation(DevHandle Handle) override;
 
  private:
   struct OpenHandle {
@@ -85,6 +87,7 @@ class SimBus final : public UsbBus {
   SimBoard* Live(DevHandle Handle, SimPath Path, int& Index);
   SimBoard* NthPlugged(SimPath Path, int N, int& Index);
   DevHandle Open(int Index);
+  SimBoard& AddBoard(SimPath Path);
   void Charge(int64_t Us);
   void Record(SimOp Op, int Board, std::vector<uint8_t> Bytes, bool Ok);
   bool BulkRead(SimBoard& B, int Index, uint8_t* Out, uint32_t OutLen, uint32_t& Returned);

@@ -410,6 +410,91 @@ TEST_F(CommandLayer, UsbScan) {
   EXPECT_EQ(clients, 1);
 }
 
+// "USB Scan" takes the first board that identifies itself: a device that answers another
+// text on the way is released and closed, and the scan goes on to the next.
+TEST_F(CommandLayer, UsbScanPassesOverAForeignBoard) {
+  const std::array<uint8_t, 8> foreign{'O', 'T', 'H', 'E', 'R', 'B', 'R', 'D'};
+  const struct {
+    const char* Name;
+    std::vector<SimPath> Boards;  // in the order added; board 0 answers the foreign text
+    int Genuine;                  // the board connected at the end, -1: none
+    bool HeldBefore;              // board 0 was connected before its firmware changed
+  } cases[] = {
+      {"a foreign HID board ahead of a genuine one", {SimPath::Hid, SimPath::Hid}, 1, false},
+      {"a foreign driver board ahead of a genuine HID board", {SimPath::Driver, SimPath::Hid}, 1, false},
+      {"a foreign driver board ahead of a genuine one", {SimPath::Driver, SimPath::Driver}, 1, false},
+      {"a foreign board alone", {SimPath::Hid}, -1, false},
+      {"the board in hand answers another text now", {SimPath::Hid, SimPath::Hid}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bus = SimBus{};
+    bus.SetClock(&clock);
+    ResetLinkState();
+    clients = 0;
+    std::vector<SimBoard*> boards;
+    for (SimPath p : c.Boards) boards.push_back(p == SimPath::Hid ? &bus.AddHidBoard() : &bus.AddDriverBoard());
+    if (c.HeldBefore) {
+      lu->USBConnect();
+      ASSERT_TRUE(boards[0]->Claimed());
+      clients = 0;
+    }
+    boards[0]->IdText = foreign;
+
+    lu->USBConnect();
+    EXPECT_EQ(status.back().second, c.Genuine >= 0 ? "USB On Line" : "USB not Connect !!!");
+    EXPECT_EQ(clients, c.Genuine >= 0 ? 1 : 0);
+    EXPECT_EQ(Board.Usb.Connected, c.Genuine >= 0);
+    EXPECT_EQ(bus.OpenHandles(), c.Genuine >= 0 ? 1 : 0);
+    for (size_t i = 0; i < boards.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(boards[i]->Claimed(), static_cast<int>(i) == c.Genuine);
+    }
+    EXPECT_GE(boards[0]->Releases(), 1) << "the foreign board was left claimed";
+  }
+}
+
+// The link check reconnects only the board it had. Another board, on either path, stays
+// unclaimed until "USB Scan" takes it; from then on the check holds to that one.
+TEST_F(CommandLayer, LinkCheckReconnectsOnlyTheBoardItHad) {
+  for (SimPath otherPath : {SimPath::Hid, SimPath::Driver}) {
+    SCOPED_TRACE(otherPath == SimPath::Hid ? "HID" : "driver");
+    bus = SimBus{};
+    bus.SetClock(&clock);
+    ResetLinkState();
+    clients = 0;
+    SimBoard& first = bus.AddHidBoard();
+    lu->USBConnect();
+    ASSERT_TRUE(first.Claimed());
+    SimBoard& other = otherPath == SimPath::Hid ? bus.AddHidBoard() : bus.AddDriverBoard();
+
+    first.Unplug();
+    lu->CheckUsbLink();
+    EXPECT_EQ(status.back().second, "USB not Connect !!!");
+    EXPECT_FALSE(other.Claimed());
+    EXPECT_EQ(other.OpenHandles(), 0);
+    EXPECT_FALSE(Board.Usb.IsOpen());
+
+    first.Replug();
+    lu->CheckUsbLink();
+    EXPECT_EQ(status.back().second, "USB On Line");
+    EXPECT_TRUE(first.Claimed());
+    EXPECT_FALSE(other.Claimed());
+    EXPECT_EQ(clients, 1) << "the link check loads no chip description";
+
+    first.Unplug();
+    lu->USBConnect();
+    EXPECT_TRUE(other.Claimed());
+    EXPECT_EQ(clients, 2);
+    other.Unplug();
+    first.Replug();
+    lu->CheckUsbLink();
+    EXPECT_EQ(status.back().second, "USB not Connect !!!");
+    EXPECT_FALSE(first.Claimed());
+    EXPECT_EQ(bus.OpenHandles(), 0);
+  }
+}
+
 // The text a board must answer comes from the environment when it is set there; any other
 // answer is told on stderr with the text received, and the status bar keeps its own text.
 TEST_F(CommandLayer, IdentificationTextCanBeSetFromTheEnvironment) {

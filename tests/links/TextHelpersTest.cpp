@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"A5", false, 0}, ParseCase{"0x1A", false, 0},
                       ParseCase{"1AB", false, 0}, ParseCase{"-1H", false, 0},
                       ParseCase{"12 ", false, 0}, ParseCase{"1G", false, 0},
-                      // binary digits only: these were read as 0 before
-                      ParseCase{"12B", false, 0}, ParseCase{"2B", false, 0},
-                      ParseCase{"10201B", false, 0}));
+                      // a binary text with another digit reads as 0, as its reader gives it
+                      ParseCase{"12B", true, 0}, ParseCase{"2B", true, 0},
+                      ParseCase{"10201B", true, 0}));
 
 struct ReaderCase {
   int32_t (*Reader)(const QString&);

@@ -2,12 +2,14 @@
 // failure rules.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "links/Board.h"
 #include "links/UsbLink.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -328,11 +330,34 @@ INSTANTIATE_TEST_SUITE_P(
         // 2: the read of the identification
         FailedTransferCase{"BulkReadOfNoBytes", false, [](SimBoard& b) { b.FailTransfer(2, SimFault::NoAnswer); },
                            Identify, true, false, -1},
+        // A report of 10 bytes would leave 55 bytes of the last answer in the link buffer.
+        FailedTransferCase{"HidShortReport", true, [](SimBoard& b) { b.FailTransfer(2, SimFault::Short); },
+                           Identify, true, false, -1},
         FailedTransferCase{"HidReportLengthOtherThan65", true, [](SimBoard&) { OutputReportLength = 64; },
                            [] { return UsbWrite(Board.Usb, 4); }, true, true, -1},
         FailedTransferCase{"IdentifyOnARecordNotConnected", true, [](SimBoard&) { Board.Usb.Connected = false; },
                            Identify, false, true, -1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A failed transfer leaves one line with its reason in the link's category, and only when
+// the logging rules switch the category on.
+TEST_F(UsbLinkTest, AFailedTransferIsLoggedWhenTheLinkCategoryIsOn) {
+  SimBoard& b = bus.AddHidBoard();
+  auto ours = [](const QStringList& Lines) { return Lines.filter(QRegularExpression("^lu2957hid\\.")); };
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+    ASSERT_TRUE(Connect());
+    const LogCapture defaults{QString()};
+    b.FailTransfer(2, SimFault::Short);
+    EXPECT_FALSE(UsbIdentify(Board.Usb));
+    EXPECT_EQ(ours(defaults.Lines()), QStringList{});
+  }
+  ASSERT_TRUE(Connect());
+  const LogCapture on{QStringLiteral("lu2957hid.*.debug=true")};
+  b.FailTransfer(2, SimFault::Short);
+  EXPECT_FALSE(UsbIdentify(Board.Usb));
+  EXPECT_EQ(ours(on.Lines()),
+            QStringList{"lu2957hid.link: no answer read: a report of 10 bytes, not 65 - the board is disconnected"});
+}
 
 TEST_F(UsbLinkTest, BridgeCommandFrameAndAnswerWord) {
   SimBoard& b = bus.AddDriverBoard();

@@ -531,3 +531,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRunTest, ::testing::ValuesIn(FaultRows),
                          [](const ::testing::TestParamInfo<FaultRow>& I) { return std::string(I.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// A point's settings go to the chamber cut down to the whole degree below, in tenths, as
+// 16-bit two's complement words: -40.5 °C goes out as -410 (FE66), -0.5 as -10.
+TEST_F(SweepRunTest, ChamberSetPointsAreFlooredToWholeDegreesInTenths) {
+  const struct {
+    const char* Cells[4];  // temperature, humidity, temperature slope, humidity slope
+    const char* SetPoints;
+    const char* Slopes;
+  } cases[] = {
+      {{"-40.5", "-0.5", "0.5", "25.7"}, "01WSD,02,0102,FE66,FFF6", "01WSD,02,0106,0000,00FA"},
+      {{"-40.0", "0", "-0.1", "39.9"}, "01WSD,02,0102,FE70,0000", "01WSD,02,0106,FFF6,0186"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.SetPoints);
+    for (int col = 0; col < 4; ++col) SetCell(TMP->TMPGrid, col + 1, 1, c.Cells[col]);
+    TMP->TempIndex = 1;
+    lab.Chamber.ClearReceived();
+    ASSERT_TRUE(LoadTemp(*TMP));
+    EXPECT_EQ(lab.Chamber.Requests(),
+              (std::vector<std::string>{"\x02" + std::string(c.SetPoints) + "\r\n",
+                                        "\x02" + std::string(c.Slopes) + "\r\n"}));
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cstring>
 #include <QTemporaryDir>
 #include <map>
 #include <set>
@@ -19,6 +20,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/Pty.h"
 
 namespace {
@@ -195,17 +197,25 @@ TEST_F(ComPortTest, AHungUpLineEndsTheReadAtOnce) {
   EXPECT_LT(clock.NowUs() - start, 10'000);
 }
 
+// Each refusal says why in the serial ports' debug category, in the system's words.
 TEST_F(ComPortTest, RefusesWhatIsNoPort) {
   QFile plain(dir.filePath("plain"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   WriteConfig("COM2 " + dir.filePath("plain") + "\nCOM5 " + dir.filePath("missing") + "\n");
+  const LogCapture log{QStringLiteral("lu2957hid.com.debug=true")};
   ComPort p;
   EXPECT_FALSE(p.Open("COM2"));  // a regular file is no terminal
   EXPECT_FALSE(p.Open("COM5"));
   EXPECT_FALSE(p.Open(""));
   EXPECT_FALSE(p.Open("COM17"));
   EXPECT_EQ(p.Handle(), ComPort::InvalidHandle);
+
+  const QStringList lines = log.Lines().filter(QStringLiteral("lu2957hid.com: "));
+  ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines[0].contains(QString::fromLocal8Bit(std::strerror(ENOTTY)))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("lu2957hid.com: \"COM5\""))) << lines[1].toStdString();
 }
 
 TEST_F(ComPortTest, DescriptorZeroIsAnOpenPort) {

@@ -44,6 +44,24 @@ TEST(DriverDeviceName, NumbersOnlyTheDriversDevices) {
   for (const auto& c : cases) EXPECT_EQ(DriverListIndex(c.List, c.N), c.At) << c.Why;
 }
 
+// A hidraw node's location is the USB device its sysfs path runs through: the same text
+// libusb's bus and port numbers give for that device, never a hub above it or an interface.
+TEST(DeviceLocation, UsbPortFromTheSysfsPathOfAHidrawNode) {
+  const struct {
+    const char* Path;
+    const char* Port;
+  } cases[] = {
+      {"/sys/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.2/3-1.2:1.0/0003:04D8:2008.0005", "3-1.2"},
+      {"/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0/0003:04D8:2008.0001", "1-4"},
+      {"/sys/devices/platform/soc/3f980000.usb/usb1/1-1/1-1.3/1-1.3.4/1-1.3.4:1.0/0003:04D8:2008.0002",
+       "1-1.3.4"},
+      {"/sys/devices/virtual/misc/uhid/0003:04D8:2008.0007", ""},  // not on USB
+      {"/sys/devices/pci0000:00/0000:00:14.0/usb2", ""},          // a root hub is no port
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UsbPortInSysfsPath(c.Path), c.Port) << c.Path;
+}
+
 TEST(RealUsbBus, RefusesWhatIsNotThereWithoutCrashing) {
   RealUsbBus bus;
   for (const char* name : {"Luusb-99", "Luusb-32", "../Luusb-0", "/dev/bus/usb/001/001"})

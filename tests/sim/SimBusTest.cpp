@@ -148,6 +148,9 @@ TEST(SimBus, InjectedFaultsAndTimeGoToTheRightTransfer) {
   EXPECT_EQ(clock.NowUs() - t0, 250 + 250 + 1'000'000);
   EXPECT_FALSE(bus.HidWriteReport(h, out.data(), 65));
   EXPECT_TRUE(HidExchange(bus, h, {0xF9, 0xAC}, r)) << "a fault fires once";
+  b.FailTransfer(2, SimFault::Short);
+  EXPECT_TRUE(bus.HidWriteReport(h, out.data(), 65));
+  EXPECT_EQ(bus.HidReadReport(h, r.data(), 65, 1000), 10) << "a short report";
 
   // An answer is read once; a second read has nothing.
   EXPECT_EQ(bus.HidReadReport(h, r.data(), 65, 1000), 0);

@@ -1,0 +1,3 @@
+#include "links/LinkLogging.h"
+
+Q_LOGGING_CATEGORY(LogLink, "lu2957hid.link", QtWarningMsg)

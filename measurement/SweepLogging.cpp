@@ -1,0 +1,3 @@
+#include "measurement/SweepLogging.h"
+
+Q_LOGGING_CATEGORY(LogSweep, "lu2957hid.sweep", QtWarningMsg)
