@@ -72,7 +72,9 @@ void WireWindows() {
   h.USBClient = [] { MainPanel->USBClient(); };
   h.ShowAdcReading = [](const QString& Text) { ADCForm->ShowReading(Text); };
   h.LiveChartRedraw = [] { AnxADC->LiveChartRedraw(); };
-  h.ComFunIndex = [] { return AnxADC->ComFunIndex(); };
+  // The command layer records preset writes by the ENOB window's function list.
+  Lu_UP->SetPresetFunction(AnxADC->ComFunIndex());
+  QObject::connect(AnxADC, &TAnxADC::ComFunChosen, Lu_UP, &TLu_UP::SetPresetFunction);
 
   // The captures' state: the gauge, and the ADC window's continuous reading, which a
   // capture ends.
@@ -84,6 +86,7 @@ void WireWindows() {
     QObject::connect(C, &PolledCapture::Progress, MainPanel, &TMainPanel::ShowProgress);
     QObject::connect(C, &PolledCapture::Finished, MainPanel, &TMainPanel::HideProgress);
   }
+  QObject::connect(AnxADC, &TAnxADC::StatusText, MainPanel, &TMainPanel::SetStatusText);
   QObject::connect(AnxADC, &TAnxADC::ButtonCaptureRunning, MainPanel, &TMainPanel::LockMenusForCapture);
   QObject::connect(AnxADC, &TAnxADC::AdcRegistersRead, ADCForm, &TADCForm::DataUpdate);
   QObject::connect(AnxADC, &TAnxADC::ScaleChosen, WeightCAL, &TWeightCAL::ShowScale);

@@ -127,7 +127,7 @@ void ApplySettings(const SettingsRecord& R) {
       AnxADC->NPointIndexChange();
       AnxADC->Chart1->hide();
       AnxADC->MemoryF->show();
-      AnxADC->FIdle = true;
+      AnxADC->StopCapture();
       Select(AnxADC->TXScale, R.ScaleIndex);
       if (WeightCAL) Select(WeightCAL->TXScale, R.ScaleIndex);
       AnxADC->TXScaleChange();
@@ -150,7 +150,10 @@ void ApplySettings(const SettingsRecord& R) {
       DmmPreset[i] = Low8(R.DmmPreset[i]);
     }
   if (g >= 10) {
-    if (AnxADC) Select(AnxADC->ComFun, R.ComFun);
+    if (AnxADC) {
+      Select(AnxADC->ComFun, R.ComFun);
+      AnxADC->ComFunChange();
+    }
     if (WeightCAL) Select(WeightCAL->ADShift, R.ADShift);
   }
   if (g >= 11) {

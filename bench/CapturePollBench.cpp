@@ -23,8 +23,8 @@ static void BM_BridgePoll(benchmark::State& State) {
   if (!UsbConnect(Board.Usb, Status)) State.SkipWithError("no board");
   Board.Interface = LinkBridge;
   QString Shown;
-  Hooks().StatusText = [&Shown](int, const QString& T) { Shown = T; };
   TAnxADC W(Up.Link());
+  QObject::connect(&W, &TAnxADC::StatusText, [&Shown](int, const QString& T) { Shown = T; });
   W.show();  // the grid is on screen, as when the engineer watches it
   CaptureParams P;
   P.Points = MaxSamples;

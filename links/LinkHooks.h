@@ -17,8 +17,6 @@ struct LinkHooks {
   std::function<void(const QString& Text)> ShowAdcReading;
   // The ENOB window's live chart redraw (called every 26 ticks while LiveChart).
   std::function<void()> LiveChartRedraw;
-  // Item index of the ENOB window's function list ComFun (0 "Scale", 1 "DMM").
-  std::function<int()> ComFunIndex;
   // After a chip description load: each window applies the chip model (menus, banks,
   // grids, selectors, enabled controls, instrument groups).
   std::function<void()> ApplyChipModel;

@@ -182,9 +182,8 @@ void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
   if (Addr >= 0x3C && Addr <= 0x40) entry = Addr - 0x3C;
   if (Addr == 0x30) entry = 5;
   if (entry < 0) return;
-  const int fun = Hooks().ComFunIndex ? Hooks().ComFunIndex() : -1;
-  if (fun == 0) ScalePreset[static_cast<size_t>(entry)] = Value;
-  if (fun == 1) DmmPreset[static_cast<size_t>(entry)] = Value;
+  if (presetFunction_ == 0) ScalePreset[static_cast<size_t>(entry)] = Value;
+  if (presetFunction_ == 1) DmmPreset[static_cast<size_t>(entry)] = Value;
 }
 
 void TLu_UP::UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo) {

@@ -75,6 +75,10 @@ class TLu_UP : public QWidget {
 
  public slots:
   void Timer1Timer();
+  // The ENOB window's function list ComFun: a Special register write to 0x3C..0x40 or 0x30
+  // is recorded in ScalePreset (0, "Scale") or DmmPreset (1, "DMM"); another index records
+  // nothing.
+  void SetPresetFunction(int ComFunIndex) { presetFunction_ = ComFunIndex; }
 
  private:
   void FormCreate();
@@ -87,6 +91,7 @@ class TLu_UP : public QWidget {
   void LetDeviceGo();
 
   bool inTimer_ = false;
+  int presetFunction_ = -1;  // none chosen: nothing is recorded
   CommandLayerLink link_{*this, Board.Usb};
 };
 

@@ -5,6 +5,7 @@
 
 #include "links/ChipTables.h"
 #include "links/RegFields.h"
+#include "measurement/BoardGain.h"
 #include "platform/Clock.h"
 
 PolledCapture::PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent)
@@ -22,15 +23,18 @@ void PolledCapture::Begin(const CaptureParams& Params) {
   if (params_.Divisor < 1) params_.Divisor = 1;
   running_ = true;
   stopRequested_ = false;
+  stalled_ = false;
   f_.FIdle = false;
   f_.FCount = 0;
   f_.FSum = 0;
   f_.FSumSq = 0;
-  AdcReading = false;
+  decoded_ = 0;
+  decodedSeen_ = 0;
 }
 
 void PolledCapture::StartClock() {
   startMs_ = TheClock().NowMs();
+  lastSampleMs_ = startMs_;
   f_.FElapsed = 0;
   sink_.ShowPoll(-1);
   emit Started();
@@ -61,13 +65,24 @@ void PolledCapture::Step() {
     End(true);
     return;
   }
+  WatchProgress();
   EndIfDone();
+}
+
+void PolledCapture::WatchProgress() {
+  const double Now = TheClock().NowMs();
+  if (decoded_ != decodedSeen_) {
+    decodedSeen_ = decoded_;
+    lastSampleMs_ = Now;
+  } else if (Now - lastSampleMs_ > NoSampleLimitMs) {
+    stalled_ = true;
+  }
 }
 
 void PolledCapture::EndIfDone() {
   // FIdle set by anyone else (the other capture button, the settings read) stops it too.
   if (f_.FIdle) stopRequested_ = true;
-  if (f_.FCount >= f_.FTarget || stopRequested_) End(false);
+  if (f_.FCount >= f_.FTarget || stopRequested_ || stalled_) End(false);
 }
 
 void PolledCapture::EndBridge(bool LinkFailed) {
@@ -80,7 +95,24 @@ void PolledCapture::EndBridge(bool LinkFailed) {
 }
 
 bool PolledCapture::Completed(bool LinkFailed) const {
-  return !LinkFailed && !stopRequested_ && !f_.FIdle && f_.FCount > 0;
+  return !LinkFailed && !stalled_ && !stopRequested_ && !f_.FIdle && f_.FCount > 0;
+}
+
+std::optional<double> PolledCapture::ReadGain(uint16_t Interface) {
+  const std::optional<double> G = ReadBoardGain(Link(), Interface);
+  if (Interface == LinkBridge) emit RegistersRead();
+  return G;
+}
+
+bool PolledCapture::ReadGains() {
+  // The figures are made from these: a gain not read from the chip makes none.
+  const std::optional<double> Rms = ReadGain(params_.Interface);
+  if (!Rms) return false;
+  const std::optional<double> Vpp = ReadGain(params_.Interface);
+  if (!Vpp) return false;
+  gainRms_ = *Rms;
+  gainVpp_ = *Vpp;
+  return true;
 }
 
 void PolledCapture::Finish(bool Ok) {
@@ -106,7 +138,6 @@ bool SampleCapture::Start(const CaptureParams& Params) {
   if (params_.Interface == LinkSpecial) SetF0Bit(true);
   StartClock();
   f_.FTarget = std::min<int32_t>(params_.Points < 1 ? 256 : params_.Points, MaxSamples);
-  runNumber_ = 0;
 
   if (params_.Interface == LinkBridge) {
     const uint8_t Mode = params_.Temperature ? 3 : (AdcCH.Value == 1 ? 2 : 1);
@@ -168,8 +199,8 @@ void SampleCapture::PollBridge() {
       Raw[N++] = DecodeRaw24(AdcADCOH.Value, AdcADCOM.Value, AdcADCOL.Value);
   }
   for (int K = 0; K < N; ++K) {
-    if (runNumber_ >= BridgeDiscard) Accept(Raw[K]);
-    ++runNumber_;
+    if (decoded_ >= BridgeDiscard) Accept(Raw[K]);
+    ++decoded_;
   }
   ShowPoll(N);
 }
@@ -199,8 +230,8 @@ bool SampleCapture::PollSpecial() {
     std::copy_n(f_.FChunkBuf.begin(), 256, LinkBuffer.begin());
     for (int S = 0; S < N / 3; ++S) {
       const uint8_t* B = &LinkBuffer[3 * S];
-      if (runNumber_ >= SpecialDiscard) Accept(DecodeRaw24(B[2], B[1], B[0]));
-      ++runNumber_;
+      if (decoded_ >= SpecialDiscard) Accept(DecodeRaw24(B[2], B[1], B[0]));
+      ++decoded_;
     }
     ShowPoll(N);
   }
@@ -220,7 +251,7 @@ void SampleCapture::End(bool LinkFailed) {
   if (params_.Interface == LinkBridge) EndBridge(LinkFailed);
   f_.FElapsed = ElapsedMs();
   if (params_.Interface == LinkSpecial && !LinkFailed) SetF0Bit(false);
-  const bool Ok = Completed(LinkFailed);
+  const bool Ok = Completed(LinkFailed) && ReadGains();
   if (Ok) {
     f_.FSumSq = std::sqrt(f_.FSumSq / f_.FCount);
     f_.FSum = f_.FSum / f_.FCount;

@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "links/Board.h"
@@ -54,6 +56,16 @@ struct CaptureParams {
   bool Photo = true;
 };
 
+// A capture that brings no new sample for this long ends as failed; a board that streams
+// nothing would be polled for ever (and a sweep step would never return). The slowest output
+// rate the chip's settings allow is 10 samples a second ("ADC_CK = 10sps"), and one poll
+// brings at most 85 samples (a Special answer of 255 bytes): a board holding back a whole
+// answer at that rate leaves 8.5 s without a sample. Twice that, and never under 10 s.
+inline constexpr double SlowestOutputRate = 10;  // samples a second
+inline constexpr int MostSamplesPerPoll = 85;
+inline constexpr double NoSampleLimitMs =
+    std::max(10'000.0, 2 * 1000.0 * MostSamplesPerPoll / SlowestOutputRate);
+
 // What every capture shares: "running" kept apart from "stop requested", the poll timer,
 // and the end that leaves the window idle. It announces its state (Started, Progress,
 // Finished); the program block shows it in the main window's gauge and the ADC window.
@@ -73,23 +85,35 @@ class PolledCapture : public QObject {
   // Milliseconds since the start of the running capture.
   double ElapsedMs() const;
   // One poll and, when it ends the capture, the end steps (the timer's work; benchmarks).
-  // A poll after which the link is down ends the capture as a failed one.
+  // A poll after which the link is down ends the capture as a failed one, and so does a
+  // poll that finds no new sample NoSampleLimitMs after the last one (or the start).
   void Step();
 
+  // The gain a completed capture read at its end, for the RMS and for the peak-to-peak
+  // figures (each read asks the board).
+  double GainRms() const { return gainRms_; }
+  double GainVpp() const { return gainVpp_; }
+  // One read of the gain over the link kind Interface; nothing when it failed. On the
+  // bridge the registers it read are in the image (RegistersRead).
+  std::optional<double> ReadGain(uint16_t Interface);
+
  signals:
-  // The capture has begun (the ADC window's continuous reading is off); 0 % taken.
+  // The capture has begun, 0 % taken: the ADC window's continuous reading must end, its
+  // conversions would come between the polls.
   void Started();
   // Percent of the wanted samples taken so far.
   void Progress(int Percent);
-  // Ok: the wanted samples are in, without a stop or a link failure.
+  // Ok: the wanted samples and the gain are in, without a stop, a stall or a failed
+  // transfer between the first sample and the last gain read.
   void Finished(bool Ok);
+  // The bridge registers were read into the image (the ADC window shows them).
+  void RegistersRead();
 
  protected:
   PolledCapture(CaptureFields& Fields, CaptureSink& Sink, QObject* Parent);
 
-  // Marks the capture running with these parameters (divisor at least 1), clears the
-  // count and sums, and ends the ADC window's continuous reading: its conversions would
-  // come between the polls.
+  // Marks the capture running with these parameters (divisor at least 1) and clears the
+  // count and sums.
   void Begin(const CaptureParams& Params);
   // The capture's time starts now, and it says so (Started).
   void StartClock();
@@ -98,14 +122,16 @@ class PolledCapture : public QObject {
   // One poll of the board; false when one of its transfers failed.
   virtual bool Poll() = 0;
   virtual BoardLink& Link() = 0;
-  // After a poll: a stop asked for by anyone (FIdle) or the target reached ends it.
+  // After a poll: a stop asked for by anyone (FIdle), a stall or the target reached ends it.
   void EndIfDone();
   virtual void End(bool LinkFailed) = 0;
   // The bridge's end steps: live chart off, ADC closed, streaming off, closed again. After
   // a failed transfer the device is closed and nothing more is sent.
   void EndBridge(bool LinkFailed);
-  // True when the run counts: no link failure, no stop, at least one sample.
+  // True when the run counts: no link failure, no stop, no stall, at least one sample.
   bool Completed(bool LinkFailed) const;
+  // After the end steps of a run that counts: the gain twice. False when a read failed.
+  bool ReadGains();
   // The last end step: idle again, and the word to whoever waits.
   void Finish(bool Ok);
 
@@ -113,11 +139,21 @@ class PolledCapture : public QObject {
   CaptureSink& sink_;
   QTimer timer_;
   CaptureParams params_;
+  // Samples (pairs) decoded in this run, the discarded ones too: the progress the stall
+  // bound watches.
+  int32_t decoded_ = 0;
 
  private:
+  void WatchProgress();
+
   bool running_ = false;
   bool stopRequested_ = false;
+  bool stalled_ = false;
   double startMs_ = 0;
+  int32_t decodedSeen_ = 0;
+  double lastSampleMs_ = 0;
+  double gainRms_ = 0;
+  double gainVpp_ = 0;
 };
 
 class SampleCapture final : public PolledCapture {
@@ -144,5 +180,4 @@ class SampleCapture final : public PolledCapture {
   void SetF0Bit(bool On);
 
   BoardLink& link_;
-  int32_t runNumber_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
@@ -49,6 +50,7 @@ TAnxADC::TAnxADC(BoardLink& Link, QWidget* Parent)
   BuildControls();
   connect(capture_.get(), &SampleCapture::Finished, this, &TAnxADC::FinishMeasurement);
   connect(twoCh_.get(), &TwoChannelCapture::Finished, this, &TAnxADC::FinishTwoChannel);
+  connect(capture_.get(), &SampleCapture::RegistersRead, this, &TAnxADC::AdcRegistersRead);
   connect(twoCh_.get(), &TwoChannelCapture::RegistersRead, this, &TAnxADC::AdcRegistersRead);
   twoCh_->CheckPhoto = [] {
     if (Option)
@@ -150,10 +152,10 @@ void TAnxADC::BuildControls() {
   connect(BADC, &QPushButton::clicked, this, &TAnxADC::BADCClick);
   connect(SaveData, &QPushButton::clicked, this, &TAnxADC::SaveDataClick);
   connect(ShowChart, &QPushButton::clicked, this, &TAnxADC::ShowChartClick);
+  connect(ComFun, &QComboBox::currentIndexChanged, this, &TAnxADC::ComFunChange);
 }
 
 void TAnxADC::FormCreate() {
-  FIdle = true;
   LiveChart = false;
   FormResize();
 }
@@ -238,7 +240,6 @@ void TAnxADC::WaitForCapture() {
 void TAnxADC::StopCapture() {
   capture_->RequestStop();
   twoCh_->RequestStop();
-  FIdle = true;
 }
 
 void TAnxADC::CatchADCClick() {
@@ -274,7 +275,6 @@ void TAnxADC::BeginMeasurement(const QString& VrefText) {
   vrefText_ = VrefText;
   const int32_t Points = SamplePoints < 1 ? 256 : std::min(SamplePoints, MaxSamples);
   grid_->SetRowCount(Points / 16 + 1);
-  FIdle = false;
   ClearPanels();
   FCount = 0;
   SetCaptureInputsEnabled(false);
@@ -295,7 +295,7 @@ void TAnxADC::FinishMeasurement(bool Ok) {
   ShowCaptureEnd();
   if (!measuring_) return;
   measuring_ = false;
-  CallHook(Hooks().StatusText, 2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
+  emit StatusText(2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
   if (Ok) {
     const CaptureParams& P = capture_->Params();
     const int32_t K = std::min(FCount, MaxSamples);
@@ -305,14 +305,15 @@ void TAnxADC::FinishMeasurement(bool Ok) {
                                     P.Temperature ? 256 : 1);
     const double Vref = ParseVref(vrefText_);
     const double Vppc = PeakToPeakCount(S.RawMin, S.RawMax, P.Divisor, P.Temperature);
-    NoiseFigures F = FiguresFrom(Mean, Vrms, S.Sigma, Vppc, P.Bits, Vref, GetGain(), P.Temperature);
-    // The peak-to-peak figure takes the gain anew.
-    const double Fs = FullScale(P.Bits, GetGain(), P.Temperature);
+    NoiseFigures F = FiguresFrom(Mean, Vrms, S.Sigma, Vppc, P.Bits, Vref, capture_->GainRms(), P.Temperature);
+    // The peak-to-peak figure takes the gain read anew.
+    const double Fs = FullScale(P.Bits, capture_->GainVpp(), P.Temperature);
     F.VppNv = Fs != 0 ? Vref * 1e9 * Vppc / Fs : 0;
     ShowFigures(F);
     StoreResults(Board, F, P.Temperature);
   } else {
-    // A stopped, failed or empty capture has no figures: none are shown or kept.
+    // A stopped, failed or empty capture, or one whose gain was not read, has no figures:
+    // none are shown or kept.
     StoreFailedResults(Board, false);
   }
   SetCaptureInputsEnabled(true);
@@ -344,7 +345,6 @@ bool TAnxADC::CatchACDCOMSH(const QString& VrefText) {
 
 void TAnxADC::BeginTwoChannel(const QString& VrefText) {
   vrefText_ = VrefText;
-  FIdle = false;
   ClearPanels();
   grid_->SetRowCount(std::clamp<int32_t>(SamplePoints, 0, MaxSamples) / 16 * 2 + 1);
   FCount = 0;
@@ -358,15 +358,13 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
   ShowCaptureEnd();
   if (!twoMeasuring_) return;
   twoMeasuring_ = false;
-  CallHook(Hooks().StatusText, 2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
+  emit StatusText(2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
   if (Ok) {
     const CaptureParams& P = twoCh_->Params();
     const double Vref = ParseVref(vrefText_);
-    const double GainRms = GetGain();
-    const double GainVpp = GetGain();
     const TwoChannelFigures F = TwoChannelFiguresOf(AdcChanAdc.data(), AdcChanTemp.data(),
                                                     static_cast<size_t>(std::min(FCount, MaxSamples)), P.Bits,
-                                                    P.Divisor, Vref, GainRms, GainVpp);
+                                                    P.Divisor, Vref, twoCh_->GainRms(), twoCh_->GainVpp());
     ShowFigures(F.Adc);
     StoreTwoChannelResults(Board, F);
   } else {
@@ -420,25 +418,6 @@ void TAnxADC::WaitTRIGER(int32_t Seconds) {
   Loop.exec();
 }
 
-double TAnxADC::GetGain() {
-  BoardLink& L = capture_->Link();
-  if (Board.Interface != LinkBridge) {
-    const uint8_t G = L.ReadBlock(0x3C, 1) ? LinkBuffer[0] : 2;
-    const uint8_t H = L.ReadBlock(0x3D, 1) ? LinkBuffer[0] : 0;
-    return SpecialGain(G, H);
-  }
-  L.ReadBlock(0, 1);
-  SetImageByte(0, BridgeValue[0]);
-  L.ReadBlock(1, 1);
-  SetImageByte(1, BridgeValue[0]);
-  SetImageByte(2, BridgeValue[1]);
-  emit AdcRegistersRead();
-  AdcPGA.Read();
-  AdcADGN.Read();
-  AdcFRB.Read();
-  return BridgeGain(AdcPGA.Value, AdcADGN.Value, AdcFRB.Value, PgaGain, AdGain);
-}
-
 void TAnxADC::CMAVRChange() { ReCalADC(); }
 
 void TAnxADC::ReCalADC() {
@@ -448,10 +427,15 @@ void TAnxADC::ReCalADC() {
   if (K / A == 0) return;  // not one whole group: nothing to average
   const int32_t D = ScaleDivisor > 0 ? ScaleDivisor : 1;
   const double Vref = ParseVref(EREFV->text());
-  const double G1 = GetGain();
-  const double G2 = GetGain();
-  ReCalResult R = ReCalFigures(FRawSample.data(), static_cast<size_t>(K), A, D, FBits, Vref, G1);
-  const double Fs = FullScale(FBits, G2, false);
+  // Figures from a gain the chip did not give would look like a measurement.
+  const std::optional<double> G1 = capture_->ReadGain(Board.Interface);
+  const std::optional<double> G2 = G1 ? capture_->ReadGain(Board.Interface) : std::nullopt;
+  if (!G2) {
+    emit StatusText(2, QStringLiteral("Read Error !!!!!"));
+    return;
+  }
+  ReCalResult R = ReCalFigures(FRawSample.data(), static_cast<size_t>(K), A, D, FBits, Vref, *G1);
+  const double Fs = FullScale(FBits, *G2, false);
   R.Figures.VppNv = Fs != 0 ? Vref * 1e9 * R.Figures.VppCount / Fs : 0;
 
   const int32_t M = static_cast<int32_t>(R.Averages.size());
@@ -515,6 +499,8 @@ void TAnxADC::LiveChartRedraw() {
 
 int TAnxADC::ComFunIndex() const { return ComFun->currentIndex(); }
 
+void TAnxADC::ComFunChange() { emit ComFunChosen(ComFun->currentIndex()); }
+
 void TAnxADC::SaveDataClick() { SaveOut(); }
 
 void TAnxADC::SaveOut() {
@@ -536,7 +522,7 @@ void TAnxADC::ClearSampleCells(int32_t Count) { grid_->ClearRange(0, Count); }
 void TAnxADC::SetSampleCell(int32_t I, int32_t S) { grid_->SetInteger(I, S); }
 
 void TAnxADC::ShowPoll(int Shown) {
-  if (Shown >= 0) CallHook(Hooks().StatusText, 2, QString::number(Shown));
+  if (Shown >= 0) emit StatusText(2, QString::number(Shown));
   grid_->Flush();
 }
 

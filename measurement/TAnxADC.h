@@ -35,9 +35,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   // One complete measurement: capture, figures, panels, board record. Always True.
   // Waits for the capture; the sweep calls it this way.
   bool CatchACDCOM(const QString& VrefText);
-  // The analog gain of the ADC path, read from the chip.
-  double GetGain();
-  // Re-averaging of the last capture by "Avr. Times".
+  // Re-averaging of the last capture by "Avr. Times". It reads the gain anew; when that
+  // read fails nothing changes but the status ("Read Error !!!!!").
   void ReCalADC();
   // Draws the first N samples (the command layer's timer, the Special capture, the toggle).
   void ChartFun(int32_t N);
@@ -45,6 +44,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void LiveChartRedraw();
   // Item index of the hidden function list ComFun (0 "Scale", 1 "DMM").
   int ComFunIndex() const;
+  // After ComFun was set without its signals (the settings read): says which is chosen.
+  void ComFunChange();
   // Writes the CSV file.
   void SAVECOM(const QString& FileName);
   void SaveOut();
@@ -64,7 +65,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
 
   // A capture of either kind runs.
   bool CaptureRunning() const { return capture_->Running() || twoCh_->Running(); }
-  // Asks a running capture of either kind to end after the answer in hand.
+  // Asks a running capture of either kind to end after the answer in hand (the other
+  // capture button, the settings read).
   void StopCapture();
   SampleCapture& Capture() { return *capture_; }
   TwoChannelCapture& TwoChannel() { return *twoCh_; }
@@ -92,6 +94,10 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void AdcRegistersRead();
   // "Scale" chose item Index (the switch-test window's list follows it).
   void ScaleChosen(int Index);
+  // ComFun chose item Index: the command layer records register writes by it.
+  void ComFunChosen(int Index);
+  // A text for status-bar panel Panel of the main window: capture counts and results.
+  void StatusText(int Panel, const QString& Text);
 
  public slots:
   void CatchADCClick();

@@ -5,6 +5,7 @@
 
 #include "links/ChipTables.h"
 #include "links/RegFields.h"
+#include "measurement/BoardGain.h"
 #include "platform/Clock.h"
 
 std::array<double, MaxSamples> AdcChanAdc{};
@@ -115,7 +116,6 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
   StartClock();
   f_.FTarget = params_.Points < 1 ? 256 : Points;
   s_ = TwoChannelFields{};
-  pairNumber_ = 0;
 
   if (params_.Interface != LinkBridge) {
     // No pairs come over the other links: only the end steps run.
@@ -124,12 +124,8 @@ bool TwoChannelCapture::Start(const CaptureParams& Params) {
   }
   if (CheckPhoto) CheckPhoto();
   BoardLink& L = Link();
-  // A failed read leaves BridgeValue stale: then the image keeps what it had.
-  if (L.ReadBlock(0, 1)) SetImageByte(0, BridgeValue[0]);
-  if (L.ReadBlock(1, 1)) {
-    SetImageByte(1, BridgeValue[0]);
-    SetImageByte(2, BridgeValue[1]);
-  }
+  // Their results are not examined: a lost link shows at the open below.
+  ReadBridgeRegisters(L);
   emit RegistersRead();
   if (!L.BridgeOpen()) {
     End(true);
@@ -157,8 +153,8 @@ bool TwoChannelCapture::Poll() {
   ChannelPair Pairs[MaxStreamSamples / 2];
   const int N = DecodePairs(LinkBuffer.data(), Pairs);
   for (int K = 0; K < N; ++K) {
-    if (pairNumber_ >= PairDiscard) Accept(Pairs[K]);
-    ++pairNumber_;
+    if (decoded_ >= PairDiscard) Accept(Pairs[K]);
+    ++decoded_;
   }
   ShowPoll(Slots);
   return true;
@@ -190,7 +186,7 @@ void TwoChannelCapture::End(bool LinkFailed) {
     L.WriteBlock(0xF0, 1);
   }
   // A stopped, failed or empty capture has no result: the sums stay sums.
-  const bool Ok = Completed(LinkFailed);
+  const bool Ok = Completed(LinkFailed) && ReadGains();
   if (Ok) {
     const int32_t K = std::min(f_.FCount, MaxSamples);
     s_.FSumSqAdc = std::sqrt(s_.FSumSqAdc / K);

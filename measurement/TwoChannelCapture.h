@@ -72,10 +72,6 @@ class TwoChannelCapture final : public PolledCapture {
   // Prepares and starts a capture; false when one (of either kind) runs already.
   bool Start(const CaptureParams& Params);
 
- signals:
-  // The bridge registers were read into the image (the ADC window shows them).
-  void RegistersRead();
-
  private:
   bool Poll() override;
   void Accept(const ChannelPair& P);
@@ -84,5 +80,4 @@ class TwoChannelCapture final : public PolledCapture {
 
   TwoChannelFields& s_;
   SampleCapture& single_;
-  int32_t pairNumber_ = 0;
 };

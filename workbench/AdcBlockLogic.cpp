@@ -159,22 +159,11 @@ uint8_t AdcInxStep() {
 
 void AdcSelectPair(uint8_t Ch) { WriteField(AdcCH, Ch); }
 
-namespace {
-
-// A single read closes the bridge; continuous reading needs it open again, or every
-// timer tick would wait a whole second for a conversion that never comes.
-void CloseAfterSingleRead(BoardLink& Bridge) {
-  Bridge.BridgeClose();
-  if (AdcReading) Bridge.BridgeOpen();
-}
-
-}  // namespace
-
 bool AdcReadOnce(BoardLink& Bridge) {
   const uint8_t channel = AdcChannelCode(AdcCH.Value);
   Bridge.BridgeOpen();
   const bool stored = Bridge.BridgeWaitReady() == 0 && Bridge.BridgeReadConversion(channel, AdcSDOH.Value) == 0;
-  CloseAfterSingleRead(Bridge);
+  Bridge.BridgeClose();
   return stored;
 }
 
@@ -184,7 +173,7 @@ bool AdcReadTemperature(BoardLink& Bridge) {
   TheClock().WaitMs(50);
   const bool stored =
       Bridge.BridgeWaitReady() == 0 && Bridge.BridgeReadConversion(TemperatureChannel, AdcSDOH.Value) == 0;
-  CloseAfterSingleRead(Bridge);
+  Bridge.BridgeClose();
   return stored;
 }
 

@@ -82,10 +82,12 @@ uint8_t AdcInxStep();
 void AdcSelectPair(uint8_t Ch);  // the input panels: CH := 0 or 1
 
 // One conversion ("ADCRead"); true when a result was stored and the window must refresh.
+// It sends its own open and close, also while continuous reading is on (which goes on).
 bool AdcReadOnce(BoardLink& Bridge);
-// The temperature sensor ("TempRead"): switches TS on, waits 50 ms, reads channel 6.
+// The temperature sensor ("TempRead"): switches TS on, waits 50 ms, reads channel 6; its
+// own open and close as above.
 bool AdcReadTemperature(BoardLink& Bridge);
 // "STOP"/"Reading": flips continuous reading and returns the button's caption.
 QString AdcToggleContinuous(BoardLink& Bridge);
-// Closing the window: continuous reading stops without a bridge command.
+// Closing the window or a capture's start: continuous reading stops without a bridge command.
 void AdcStopContinuous();

@@ -309,7 +309,10 @@ void TADCForm::FormClose() {
   hide();
 }
 
-void TADCForm::ContinuousReadingEnded() { BRDADC->setText(QStringLiteral("STOP")); }
+void TADCForm::ContinuousReadingEnded() {
+  AdcStopContinuous();
+  BRDADC->setText(QStringLiteral("STOP"));
+}
 
 void TADCForm::closeEvent(QCloseEvent* Event) {
   AdcStopContinuous();

@@ -31,7 +31,8 @@ class TADCForm : public QWidget {
   void ShowReading(const QString& Text);
   // Stops continuous reading and hides the window.
   void FormClose();
-  // Continuous reading was ended elsewhere (a capture starts): the button offers it again.
+  // A capture starts: continuous reading ends (its conversions would come between the
+  // capture's polls) without a bridge command, and the button offers it again.
   void ContinuousReadingEnded();
 
   uint8_t OutMode = OutHex;  // 0 HEX, 1 DEC

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "links/Board.h"
@@ -24,6 +25,9 @@ class FakeBoardLink : public BoardLink {
   std::deque<std::vector<uint8_t>> Reads;  // UsbRead answers, in order; empty: the read fails
   std::deque<uint8_t> BlockReads;      // LinkBuffer[0] of each successful ReadBlock
   bool BlockReadOk = true;
+  // While not empty, each ReadBlock takes the next: a bridge register's value into
+  // BridgeValue (low byte first), or nothing: the read fails and BridgeValue stays.
+  std::deque<std::optional<uint32_t>> RegisterReads;
   uint8_t Ready = 0;
   std::array<uint8_t, 3> Conversion{};  // result bytes a conversion leaves (hi mid lo)
   // Called after each poll-level call (stream read, count query); Polls counts them.
@@ -57,6 +61,13 @@ class FakeBoardLink : public BoardLink {
   uint8_t BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) override;
   bool ReadBlock(uint16_t Addr, uint16_t Count) override {
     Log << QString("readblock %1 %2").arg(Addr, 0, 16).arg(Count);
+    if (!RegisterReads.empty()) {
+      const std::optional<uint32_t> V = RegisterReads.front();
+      RegisterReads.pop_front();
+      if (!V) return false;
+      BridgeValue = {uint8_t(*V), uint8_t(*V >> 8), uint8_t(*V >> 16)};
+      return true;
+    }
     if (!BlockReadOk) return false;
     if (!BlockReads.empty()) {
       LinkBuffer[0] = BlockReads.front();

@@ -43,7 +43,6 @@ class CommandLayer : public SimTest {
     Hooks().USBClient = [this] { ++clients; };
     Hooks().ShowAdcReading = [this](const QString& Text) { adcText = Text; };
     Hooks().LiveChartRedraw = [this] { ++redraws; };
-    Hooks().ComFunIndex = [this] { return comFun; };
     lu = std::make_unique<TLu_UP>();
     lu->Timer1->stop();  // ticks are driven by hand
     Board.Interface = LinkBridge;
@@ -66,7 +65,7 @@ class CommandLayer : public SimTest {
 
   std::unique_ptr<TLu_UP> lu;
   std::vector<std::pair<int, QString>> status;
-  int refreshes = 0, clients = 0, redraws = 0, comFun = 0;
+  int refreshes = 0, clients = 0, redraws = 0;
   QString adcText;
 };
 
@@ -246,7 +245,7 @@ TEST_F(SpecialLink, PresetsRecordTheWrittenValueByFunction) {
     DmmPreset.fill(0);
     ResetLinkState();
     ConnectSpecial();
-    comFun = c.Fun;
+    lu->SetPresetFunction(c.Fun);
     lu->WriteRegister(c.Addr, 7);
     std::array<uint8_t, 6> scale{}, dmm{};
     if (c.Entry >= 0) (c.Fun == 0 ? scale : dmm)[c.Entry] = 7;
@@ -258,7 +257,7 @@ TEST_F(SpecialLink, PresetsRecordTheWrittenValueByFunction) {
   // A failed read-back records nothing; the bridge link never records.
   ResetLinkState();
   SimBoard& b = ConnectSpecial();
-  comFun = 1;
+  lu->SetPresetFunction(1);
   b.FailTransfer(3);
   lu->WriteRegister(0x3D, 7);
   EXPECT_EQ(DmmPreset[1], 0);

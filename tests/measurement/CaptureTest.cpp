@@ -13,12 +13,15 @@
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
 #include "links/RegFields.h"
+#include "links/TLu_UP.h"
+#include "links/UsbLink.h"
 #include "measurement/EnobChart.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/TAnxADC.h"
 #include "platform/Clock.h"
 #include "platform/LongOperation.h"
 #include "platform/Ui.h"
+#include "sim/SimBus.h"
 #include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
@@ -217,6 +220,54 @@ TEST_F(CaptureTest, SpecialLinkFramesPiecesAndDiscards) {
   EXPECT_EQ(Status.at(Status.size() - 2), "130");
   // Gain 0x1B with 0x3D bit 3: 32; 2^(24−1) × 32 full scale.
   EXPECT_NEAR(Board.RmsNv, 2.5e9 * Board.RmsCount / (8388608.0 * 32), 1e-9);
+
+  // Exactly 3 bytes ready, one sample: its data request goes out.
+  Link.Log.clear();
+  Link.BlockReads = {0x40, 0x42, 0x1B, 0x08, 0x1B, 0x08};
+  Link.Reads = {{3}, {1, 2, 3}};
+  W->CatchACDCOM("2.5");
+  EXPECT_EQ(Link.Log.mid(2, 4), (QStringList{"w BE 81", "r 1", "w BE 82 03", "r 3"}));
+
+  // A simulated board with one sample ready at each count query finishes its capture.
+  SimBus Bus;
+  Bus.SetClock(&Clock);
+  Bus.SetLatencyUs(1000);  // time goes on: a capture that took nothing would end at its bound
+  SimBoard& Sim = Bus.AddHidBoard();
+  Sim.Firmware.SetAdc(-5000, 40);
+  Sim.Firmware.SpecialBatch = 1;
+  SetBus(&Bus);
+  {
+    TLu_UP Up;
+    Up.Timer1->stop();
+    uint8_t St = 0;
+    EXPECT_TRUE(UsbConnect(Board.Usb, St));
+    Board.Interface = LinkSpecial;
+    TAnxADC OnSim(Up.Link());
+    QString Shown;
+    QObject::connect(&OnSim, &TAnxADC::StatusText, [&Shown](int, const QString& T) { Shown = T; });
+    OnSim.CatchACDCOM("1.2");
+    EXPECT_EQ(Shown, "Read Compelete");
+    EXPECT_EQ(OnSim.FCount, 32);
+    EXPECT_EQ(AdcRaw[0], Sim.Firmware.AdcHistory().at(6));
+  }
+  SetBus(nullptr);
+}
+
+// The bound on a board that brings nothing counts from the last sample, not from the start:
+// a board slower than any real output rate but never silent for that long completes.
+TEST_F(CaptureTest, NoSampleBoundCountsFromTheLastSample) {
+  SamplePoints = 32;
+  constexpr int PollsPerAnswer = 16;  // one poll a second, samples every 16 s
+  for (int A = 0; A < 7; ++A) {
+    Link.Streams.insert(Link.Streams.end(), PollsPerAnswer - 1, FakeBoardLink::Stream{});
+    QueueStreams(1, 7);
+  }
+  static_assert(PollsPerAnswer * 1000 < NoSampleLimitMs);
+  Link.OnPoll = [&](int) { Clock.Advance(1'000'000); };
+  W->CatchACDCOM("1.2");
+  EXPECT_EQ(Status.last(), "Read Compelete");
+  EXPECT_EQ(W->FCount, 49 - 13);
+  EXPECT_GT(W->FElapsed, 6 * PollsPerAnswer * 1000.0);
 }
 
 TEST_F(CaptureTest, SpecialTransferFailureEndsAtOnceAndLeavesTheWindowIdle) {

@@ -52,6 +52,7 @@ class ScriptedEnobTest : public ::testing::Test {
       if (Panel == 2) Status << Text;
     };
     W = std::make_unique<TAnxADC>(Link);
+    QObject::connect(W.get(), &TAnxADC::StatusText, W.get(), Hooks().StatusText);
   }
   void TearDown() override {
     W.reset();
@@ -100,6 +101,7 @@ class SimEnobTest : public SimTest {
       if (Panel == 2) Status2 = Text;
     };
     W = std::make_unique<TAnxADC>(Up->Link());
+    QObject::connect(W.get(), &TAnxADC::StatusText, W.get(), Hooks().StatusText);
   }
   void TearDown() override {
     W.reset();

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/WindowSettings.h"
+#include "links/ChipTables.h"
+#include "links/TLu_UP.h"
 #include "measurement/StepGrid.h"
 #include "measurement/SweepRun.h"
 #include "measurement/TAnxADC.h"
@@ -96,6 +99,26 @@ TEST_F(ProgramCaptureTest, TheScaleChosenInTheEnobWindowShowsInTheSwitchTestWind
   emit AnxADC->TXScale->activated(5);
   EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 5);
   EXPECT_EQ(AnxADC->FBits, 13);
+}
+
+// Where a Special preset write is recorded follows the ENOB window's function list, whether
+// the settings file or the list chose it.
+TEST_F(ProgramCaptureTest, TheEnobWindowsFunctionChoiceReachesTheCommandLayer) {
+  SettingsRecord R = CollectSettings();
+  R.Groups = SettingsGroups;
+  R.ComFun = 1;  // "DMM"
+  ApplySettings(R);
+  Board.Interface = LinkSpecial;
+  ScalePreset.fill(0);
+  DmmPreset.fill(0);
+  Lu_UP->WriteRegister(0x3D, 7);
+  EXPECT_EQ(DmmPreset[1], 7);
+  EXPECT_EQ(ScalePreset[1], 0);
+
+  AnxADC->ComFun->setCurrentIndex(0);  // "Scale"
+  Lu_UP->WriteRegister(0x3C, 5);
+  EXPECT_EQ(ScalePreset[0], 5);
+  EXPECT_EQ(DmmPreset[0], 0);
 }
 
 TEST_F(ProgramCaptureTest, ClosingTheProgramStopsTheCaptureFirst) {

@@ -9,7 +9,10 @@
 #include <qcustomplot.h>
 #include <QLabel>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
@@ -181,5 +184,186 @@ TEST_F(SimCaptureTest, ChartAfterTwoCapturesShowsOnlyTheSecond) {
   ASSERT_EQ(V.size(), size_t(W->FCount));
   for (size_t I = 0; I < V.size(); ++I) ASSERT_EQ(V[I], Fw().AdcHistory()[Before + 13 + I]) << I;
 }
+
+// ---- failed transfers after the last sample, and a board that brings none ---------------------
+
+// One kind of measurement on the simulated board.
+struct MeasureKind {
+  const char* Name;
+  bool Special, TwoChannel, Continuous;
+};
+
+void PrintTo(const MeasureKind& K, std::ostream* Os) { *Os << K.Name; }
+
+// The fourteen result fields of the board record.
+std::array<double, 14> RecordFields() {
+  return {Board.AdcMean,  Board.VppNv,    Board.RmsNv,        Board.Enob,         Board.VppCount,
+          Board.RmsCount, Board.NoiseFree, Board.TempMean,    Board.TempVppNv,    Board.TempRmsNv,
+          Board.TempEnob, Board.TempVppCount, Board.TempRmsCount, Board.TempNoiseFree};
+}
+
+void SetRecordFields(double V) {
+  for (double* F : {&Board.AdcMean, &Board.VppNv, &Board.RmsNv, &Board.Enob, &Board.VppCount, &Board.RmsCount,
+                    &Board.NoiseFree, &Board.TempMean, &Board.TempVppNv, &Board.TempRmsNv, &Board.TempEnob,
+                    &Board.TempVppCount, &Board.TempRmsCount, &Board.TempNoiseFree})
+    *F = V;
+}
+
+class SimMeasureTest : public SimCaptureTest {
+ protected:
+  static constexpr uint8_t Untouched = 0xEE;  // image bytes 0..2 before each measurement
+  static constexpr double Stale = 99;         // result fields before each measurement
+
+  void Prepare(const MeasureKind& K) {
+    kind_ = K;
+    Up->Timer1->stop();  // no link check between the transfers counted here
+    Fw().SetAdc(1000.3, 30);
+    Fw().SetRegister(0, 0x12);
+    if (K.Special) {
+      Board.Interface = LinkSpecial;
+      Fw().Memory[0x3C] = 0x1B;
+      Fw().Memory[0x3D] = 0x08;
+    }
+    W->FastRead->setChecked(K.Continuous);
+    Choose(3, 16);  // 256 samples at 24 bits
+  }
+  PolledCapture& Capture() {
+    return kind_.TwoChannel ? static_cast<PolledCapture&>(W->TwoChannel()) : W->Capture();
+  }
+  QStringList Panels() const {
+    QStringList P;
+    for (const QLabel* L : {W->TXENOB, W->TXNFREE, W->TXOffset, W->TXVPP, W->TXNrms, W->TXVRMS}) P << L->text();
+    return P;
+  }
+  // Runs one measurement (reconnecting a board that a fault left closed); FailAt > 0 fails
+  // that transfer of it.
+  struct Outcome {
+    bool FinishedOk = false;
+    QString Status;
+    size_t Transfers = 0, LastSampleAt = 0;  // transfers in all, and up to the last sample
+    bool FaultHit = false;
+  };
+  Outcome Measure(int FailAt) {
+    Outcome O;
+    if (!Board.Usb.Connected) {
+      uint8_t St = 0;
+      EXPECT_TRUE(UsbConnect(Board.Usb, St));
+    }
+    Fw().SetSeed(2957);
+    for (int A = 0; A < 3; ++A) SetImageByte(A, Untouched);
+    SetRecordFields(Stale);
+    Status2.clear();
+    bus.ClearTranscript();
+    if (FailAt > 0) board_->FailTransfer(FailAt);
+    QObject Ctx;
+    QObject::connect(&Capture(), &PolledCapture::Progress, &Ctx, [&] {
+      if (W->FCount >= W->FTarget && O.LastSampleAt == 0) O.LastSampleAt = bus.Transcript().size();
+    });
+    QObject::connect(&Capture(), &PolledCapture::Finished, &Ctx, [&O](bool Ok) { O.FinishedOk = Ok; });
+    if (kind_.TwoChannel)
+      W->CatchACDCOMSH("2.5");
+    else
+      W->CatchACDCOM("2.5");
+    O.Status = Status2;
+    O.Transfers = bus.Transcript().size();
+    for (const SimExchange& E : bus.Transcript()) O.FaultHit = O.FaultHit || !E.Ok;
+    return O;
+  }
+
+  MeasureKind kind_{};
+};
+
+class FailedTransferAfterTheLastSample : public SimMeasureTest, public ::testing::WithParamInterface<MeasureKind> {};
+
+// Whichever transfer fails between the last sample and the last gain read (the end steps,
+// the bit of F0, either register read of either gain read, their open and close), the
+// measurement is a failed one: no figure, and no image byte the chip did not send.
+TEST_P(FailedTransferAfterTheLastSample, FailsTheMeasurementAndKeepsTheImageTrue) {
+  Prepare(GetParam());
+  const bool Bridge = !GetParam().Special;
+  const std::array<uint8_t, 3> Chip{0x12, 0x13, 0x01};  // registers 0 and 1 as the image holds them
+
+  const Outcome Good = Measure(0);
+  ASSERT_TRUE(Good.FinishedOk);
+  ASSERT_EQ(Good.Status, "Read Compelete");
+  ASSERT_GT(Good.LastSampleAt, 0u);
+  ASSERT_GT(Good.Transfers, Good.LastSampleAt);
+  const std::array<double, 14> Figures = RecordFields();
+  EXPECT_NE(Figures[2], Stale);
+  EXPECT_NE(Figures[2], 0);
+  if (Bridge) {
+    for (int A = 0; A < 3; ++A) EXPECT_EQ(GetImageByte(A), Chip[A]) << A;
+  }
+
+  for (size_t N = Good.LastSampleAt + 1; N <= Good.Transfers; ++N) {
+    SCOPED_TRACE("transfer " + std::to_string(N) + " of " + std::to_string(Good.Transfers));
+    const Outcome O = Measure(static_cast<int>(N));
+    ASSERT_TRUE(O.FaultHit);
+    EXPECT_FALSE(O.FinishedOk);  // what a sweep step takes
+    EXPECT_EQ(O.Status, "Read Error !!!!!");
+    const std::array<double, 14> R = RecordFields();
+    for (size_t F = 0; F < R.size(); ++F)
+      EXPECT_EQ(R[F], F < 7 || GetParam().TwoChannel ? 0 : Stale) << "field " << F;
+    EXPECT_EQ(Panels(), QStringList(6, QString()));
+    for (int A = 0; A < 3; ++A) {
+      const uint8_t B = GetImageByte(A);
+      EXPECT_TRUE(B == Untouched || (Bridge && B == Chip[A])) << "image byte " << A << " = " << int(B);
+    }
+  }
+
+  // The link is back: the same measurement gives the same figures again.
+  EXPECT_TRUE(Measure(0).FinishedOk);
+  EXPECT_EQ(RecordFields(), Figures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedTransferAfterTheLastSample,
+                         ::testing::Values(MeasureKind{"BridgeStream", false, false, true},
+                                           MeasureKind{"BridgeConversions", false, false, false},
+                                           MeasureKind{"Special", true, false, true},
+                                           MeasureKind{"TwoChannel", false, true, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A board that brings no sample: each transfer takes 20 ms, and the capture ends as failed
+// once NoSampleLimitMs have passed without one, leaving the board closed and not streaming.
+struct StarvedCase {
+  MeasureKind Kind;
+  void (*Starve)(BridgeFirmware& F);
+  double OverMs;  // what the poll that finds the bound passed and the end steps may add
+};
+
+void PrintTo(const StarvedCase& C, std::ostream* Os) { *Os << C.Kind.Name; }
+
+class ABoardThatBringsNoSample : public SimMeasureTest, public ::testing::WithParamInterface<StarvedCase> {};
+
+TEST_P(ABoardThatBringsNoSample, EndsTheCaptureAsFailed) {
+  Prepare(GetParam().Kind);
+  GetParam().Starve(Fw());
+  bus.SetLatencyUs(20'000);
+  const Outcome O = Measure(0);  // returns: a sweep step goes on
+  EXPECT_FALSE(O.FinishedOk);
+  EXPECT_EQ(O.Status, "Read Error !!!!!");
+  EXPECT_EQ(W->FCount, 0);
+  EXPECT_FALSE(W->CaptureRunning());
+  EXPECT_GT(W->FElapsed, NoSampleLimitMs);
+  EXPECT_LT(W->FElapsed, NoSampleLimitMs + GetParam().OverMs);
+  EXPECT_EQ(RecordFields()[0], 0);
+  EXPECT_EQ(Panels(), QStringList(6, QString()));
+  EXPECT_FALSE(Fw().AdcOpen());
+  EXPECT_EQ(Fw().StreamMode(), 0);
+  EXPECT_EQ(Fw().Memory[0xF0] & 0x02, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ABoardThatBringsNoSample,
+    ::testing::Values(
+        StarvedCase{{"BridgeStreamOfNothing", false, false, true}, [](BridgeFirmware& F) { F.StreamBatch = 0; }, 300},
+        StarvedCase{{"BridgeConversionNeverReady", false, false, false},
+                    [](BridgeFirmware& F) { F.NotReadyPolls = 1 << 30; }, 1300},
+        StarvedCase{{"SpecialNothingReady", true, false, true}, [](BridgeFirmware& F) { F.SpecialBatch = 0; }, 300},
+        StarvedCase{{"TwoChannelStreamOfNothing", false, true, true}, [](BridgeFirmware& F) { F.StreamBatch = 0; },
+                    300},
+        StarvedCase{{"TwoChannelCountOfOne", false, true, true},
+                    [](BridgeFirmware& F) { F.ForcedStreamCount = 1; }, 300}),
+    [](const auto& Info) { return std::string(Info.param.Kind.Name); });
 
 }  // namespace

@@ -84,6 +84,7 @@ class SweepRunTest : public SimTest {
       if (OnStatus) OnStatus(Panel, Text);
     };
     Anx = std::make_unique<TAnxADC>(Up->Link());
+    QObject::connect(Anx.get(), &TAnxADC::StatusText, Anx.get(), Hooks().StatusText);
     AnxADC = Anx.get();
     AnxADC->NPointIndex->setCurrentIndex(3);  // 256 samples
     AnxADC->NPointIndexChange();

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
@@ -106,6 +108,7 @@ class TwoChannelTest : public ScriptedEnobTest {
     ScriptedEnobTest::TearDown();
     PgaGain = {};
     AdGain = {};
+    AdcPGA = {};
   }
   // The stream start's answer, then Count answers of whole pairs numbered on from next_.
   void QueueRun(int Answers, int PairsEach) {
@@ -254,6 +257,41 @@ TEST_F(TwoChannelTest, FailedTransferEndsAtOnceAndLeavesTheWindowIdle) {
   EXPECT_TRUE(W->FIdle);
   EXPECT_FALSE(LiveChart);
   EXPECT_TRUE(W->SaveData->isEnabled());
+}
+
+// The gain is read twice at the end, for the RMS and then for the peak-to-peak figures. A
+// read that fails makes the measurement a failed one and never puts a byte the chip did
+// not send into the image.
+TEST_F(TwoChannelTest, GainReadsAtTheEnd) {
+  AdcPGA = {1, 3, 0, 0, 1};  // image byte 1, bits 0..2
+  PgaGain = {1, 2, 4, 8, 0, 0, 0, 0};
+  AdGain = {1, 0, 0, 0};
+  ChooseScale(0);  // 8 bits
+  struct Case {
+    const char* Name;
+    std::vector<std::optional<uint32_t>> Registers;  // 0 and 1 at the start, then per gain read
+    const char* Status;
+    double VppNv;
+  } Cases[] = {
+      // Gains 1 and 4: 1 V × 10^9 × 1 count / (2^7 × 4), not / (2^7 × 1).
+      {"Gains1And4", {0x12, 0x0000, 0x12, 0x0000, 0x12, 0x0002}, "Read Compelete", 1953125},
+      // BridgeValue still holds register 1 (0x13) from the start: image byte 0 keeps 0x12.
+      {"Register0ReadFails", {0x12, 0x0113, std::nullopt, 0x0113}, "Read Error !!!!!", 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Link.RegisterReads.assign(C.Registers.begin(), C.Registers.end());
+    SetImageByte(0, 0x34);
+    Link.Reads.push_back({0xFA, 0, 0, 0});
+    std::vector<std::array<uint8_t, 3>> Slots;  // equal pairs: a peak-to-peak count of 1
+    for (int K = 0; K < 10; ++K) Slots.insert(Slots.end(), {Slot24(1000), Temp16(20000)});
+    for (int A = 0; A < 5; ++A) Link.Reads.push_back(StreamAnswer(20, Slots));
+    W->CatchACDCOMSH("1");
+    EXPECT_EQ(Status.last(), C.Status);
+    EXPECT_EQ(Board.VppNv, C.VppNv);
+    EXPECT_EQ(GetImageByte(0), 0x12);
+    EXPECT_TRUE(Link.RegisterReads.empty());
+  }
 }
 
 TEST_F(TwoChannelTest, SpecialLinkRequestsNoPairAndClearsBitOneOfF0) {
