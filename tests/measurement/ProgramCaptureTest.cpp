@@ -130,10 +130,13 @@ TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
   auto CommandsOn = [&] {
     return std::all_of(Commands.begin(), Commands.end(), [](const QAction* A) { return A->isEnabled(); });
   };
+  auto CommandsOff = [&] {
+    return std::none_of(Commands.begin(), Commands.end(), [](const QAction* A) { return A->isEnabled(); });
+  };
   bool OffMeanwhile = false;
   QTimer Watch;
   QObject::connect(&Watch, &QTimer::timeout, [&] {
-    if (AnxADC->CaptureRunning()) OffMeanwhile = !CommandsOn() && !TMP->TMPCNTSET->isEnabled();
+    if (AnxADC->CaptureRunning()) OffMeanwhile = CommandsOff() && !TMP->TMPCNTSET->isEnabled();
   });
   Watch.start(0);
   QEventLoop Loop;
