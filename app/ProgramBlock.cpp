@@ -90,9 +90,8 @@ void WireWindows() {
   QObject::connect(AnxADC, &TAnxADC::ButtonCaptureRunning, MainPanel, &TMainPanel::LockMenusForCapture);
   QObject::connect(AnxADC, &TAnxADC::AdcRegistersRead, ADCForm, &TADCForm::DataUpdate);
   QObject::connect(AnxADC, &TAnxADC::ScaleChosen, WeightCAL, &TWeightCAL::ShowScale);
-  // A running sweep keeps the step tables as they are.
-  QObject::connect(TMP, &TTMP::RunTablesLocked, MainPanel,
-                   [](bool Locked) { MainPanel->SetStepTableCommandsEnabled(!Locked); });
+  // A running sweep keeps the step tables as they are, and no modal window holds it up.
+  QObject::connect(TMP, &TTMP::RunTablesLocked, MainPanel, &TMainPanel::LockMenusForRun);
   QObject::connect(MainPanel, &TMainPanel::ContinuousReadRequested, TMP, &TTMP::StartResultRefresh);
 
   TMainPanel::WindowCommands& Commands = MainPanel->Commands;

@@ -57,17 +57,21 @@ bool LoadTemp(TTMP& W) {
   return Twice([&] { return ChamberWriteWords(ChamberRegSlope, 2, TS, HS); });
 }
 
-bool ReadTemp(uint16_t& Pv, uint16_t& Second) {
-  // An answer whose words are not hex digits is not believed: it counts as no answer.
+ChamberReading ReadTemp(uint16_t& Pv, uint16_t& Second) {
+  // A short answer, or one whose words are not hex digits, is never taken as a temperature;
+  // but it is an answer: only silence is asked again.
   auto Read = [&] {
-    if (!ChamberReadWords(ChamberRegTemp, 2)) return false;
+    if (!ChamberReadWords(ChamberRegTemp, 2)) return ComBytesRead > 0 ? ChamberReading::Garbled : ChamberReading::None;
     const auto A = ChamberAnswerWord(1), B = ChamberAnswerWord(2);
-    if (!A || !B) return false;
+    if (!A || !B) return ChamberReading::Garbled;
     Pv = *A;
     Second = *B;
-    return true;
+    return ChamberReading::Read;
   };
-  return Twice(Read);
+  const ChamberReading First = Read();
+  if (First != ChamberReading::None) return First;
+  TheClock().WaitMs(1000);
+  return Read();
 }
 
 SweepRun::SweepRun(TTMP& Window, QObject* Parent) : QObject(Parent), w_(Window) {
@@ -93,9 +97,15 @@ void SweepRun::Start(bool WithChamber) {
   // A register download still filling the step table would change it under the run.
   if (Active() || w_.TableDownloadRunning()) return;
   chamber_ = WithChamber;
+  closing_ = false;
   w_.SetRunButtonsEnabled(false);
-  running_ = std::make_unique<LongOperation>([this] { w_.Running = false; });
+  // Only closing the program stops every long operation.
+  running_ = std::make_unique<LongOperation>([this] {
+    closing_ = true;
+    w_.Running = false;
+  });
   phase_ = Phase::Finish;
+  end_ = End::ChamberFailed;
   try {
     if (WithChamber) soakUs_ = int64_t{w_.SoakMinutes()} * 60 * SecondUs;
     TESTINI(w_);
@@ -146,7 +156,7 @@ void SweepRun::Turn() {
         Steps();
         break;
       case Phase::Finish:
-        Finish();
+        Finish(end_);
         break;
     }
   } catch (const std::exception& E) {
@@ -157,18 +167,24 @@ void SweepRun::Turn() {
 
 void SweepRun::Approach() {
   uint16_t Pv = 0, Second = 0;
-  if (!ReadTemp(Pv, Second)) {
-    Finish();
+  const ChamberReading R = ReadTemp(Pv, Second);
+  if (R == ChamberReading::None) {
+    Finish(End::ChamberFailed);
     return;
   }
-  const int32_t Tenths = SignedTenths(Pv);
-  Status(1, FixedText(Tenths / 10.0));
-  target_ = w_.PointSetting(1, w_.TempIndex);
-  if (std::fabs(Tenths - 10 * target_) < BandTenths) {
+  // An answer that carries no temperature reads as one outside the band.
+  bool InBand = false;
+  if (R == ChamberReading::Read) {
+    const int32_t Tenths = SignedTenths(Pv);
+    Status(1, FixedText(Tenths / 10.0));
+    target_ = w_.PointSetting(1, w_.TempIndex);
+    InBand = std::fabs(Tenths - 10 * target_) < BandTenths;
+  }
+  if (InBand) {
     w_.StableStart = TheClock().NowUs();
     EnterPause(Phase::SoakPause);
   } else if (!w_.Running) {
-    Finish();
+    Finish(End::Stopped);
   } else {
     EnterPause(Phase::ApproachPause);
   }
@@ -176,18 +192,19 @@ void SweepRun::Approach() {
 
 void SweepRun::SoakRead() {
   uint16_t Pv = 0, Second = 0;
-  if (!ReadTemp(Pv, Second)) {
-    Finish();
+  const ChamberReading R = ReadTemp(Pv, Second);
+  if (R == ChamberReading::None) {
+    Finish(End::ChamberFailed);
     return;
   }
   const int32_t Tenths = SignedTenths(Pv);
-  if (std::fabs(Tenths - 10 * target_) >= BandTenths) {
-    // Out of the band: approach again; the soak starts from zero later.
+  if (R == ChamberReading::Garbled || std::fabs(Tenths - 10 * target_) >= BandTenths) {
+    // Out of the band (or no temperature): approach again; the soak starts from zero later.
     phase_ = Phase::ApproachRead;
     return;
   }
   if (!w_.Running) {
-    Finish();
+    Finish(End::Stopped);
     return;
   }
   Status(1, FixedText(Tenths / 10.0));
@@ -201,15 +218,23 @@ void SweepRun::SoakRead() {
 
 void SweepRun::Steps() {
   if (!chamber_ && !(w_.Running && w_.TempIndex <= w_.TempCount)) {
-    Finish();
+    Finish(w_.Running ? End::Completed : End::Stopped);
     return;
   }
   // The step's captures and trigger waits run the event loop themselves.
   timer_.stop();
   TTESTCOM(w_);
   if (chamber_) {
-    if (w_.TempIndex > w_.TempCount || !LoadTemp(w_) || !w_.Running) {
-      Finish();
+    if (w_.TempIndex > w_.TempCount) {
+      Finish(w_.Running ? End::Completed : End::Stopped);
+      return;
+    }
+    if (!LoadTemp(w_)) {
+      Finish(End::ChamberFailed);
+      return;
+    }
+    if (!w_.Running) {
+      Finish(End::Stopped);
       return;
     }
     phase_ = Phase::ApproachRead;
@@ -217,19 +242,23 @@ void SweepRun::Steps() {
   timer_.start();
 }
 
-void SweepRun::Finish() {
+void SweepRun::Finish(End How) {
   timer_.stop();
   w_.SetRunButtonsEnabled(true);
   w_.Running = false;
+  if (How == End::ChamberFailed) Status(1, QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex));
   QString Error;
-  try {
-    SaveSummaryFile(w_);
-  } catch (const std::exception& E) {
-    Error = QString::fromUtf8(E.what());
+  // A run that rewrote no step file leaves the summary alone: it goes with the step files.
+  if (w_.StepFilesRewritten) {
+    try {
+      SaveSummaryFile(w_);
+    } catch (const std::exception& E) {
+      Error = QString::fromUtf8(E.what());
+    }
   }
   // The chamber and the calibrator are stopped even when the summary could not be written.
   ChamberStop();
-  LeaveInstrumentsSafe(w_);
+  LeaveInstruments(w_, How == End::Completed);
   running_.reset();
   phase_ = Phase::Idle;
   if (!Error.isEmpty()) TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
@@ -240,11 +269,20 @@ void SweepRun::Abandon(const QString& Error) {
   timer_.stop();
   w_.SetRunButtonsEnabled(true);
   w_.Running = false;
+  // The step files this run rewrote keep their summary beside them, not an earlier run's.
+  QString Message = Error;
+  if (w_.StepFilesRewritten) {
+    try {
+      SaveSummaryFile(w_);
+    } catch (const std::exception& E) {
+      Message += u'\n' + QString::fromUtf8(E.what());
+    }
+  }
   // Nothing this run started is left driving the chip or the chamber unattended.
   if (chamber_) ChamberStop();
-  LeaveInstrumentsSafe(w_);
+  LeaveInstruments(w_, false);
   running_.reset();
   phase_ = Phase::Idle;
-  TheUi().Message(&w_, w_.windowTitle(), Error, BlockingUi::Icon::Error);
+  TheUi().Message(&w_, w_.windowTitle(), Message, BlockingUi::Icon::Error);
   emit Ended();
 }

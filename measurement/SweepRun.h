@@ -22,8 +22,14 @@ QString ElapsedText(int64_t Us);
 // Sends point W.TempIndex's set points and slopes to the chamber. Throws on a cell that is
 // no number.
 bool LoadTemp(TTMP& W);
-// Reads the chamber's registers 1 and 2; False when the chamber did not answer twice.
-bool ReadTemp(uint16_t& Pv, uint16_t& Second);
+// What a reading of the chamber's registers 1 and 2 brought.
+enum class ChamberReading {
+  Read,     // both words, in Pv and Second
+  Garbled,  // an answer too short or not hex digits: no temperature (outputs untouched)
+  None,     // no answer, twice
+};
+// Reads the chamber's registers 1 and 2; asks once more after 1 s when no answer came.
+ChamberReading ReadTemp(uint16_t& Pv, uint16_t& Second);
 
 class SweepRun final : public QObject {
   Q_OBJECT
@@ -39,19 +45,25 @@ class SweepRun final : public QObject {
   void ChamberStopClick();
 
   bool Active() const { return phase_ != Phase::Idle; }
+  // The program is closing (every long operation was asked to stop): the run ends
+  // without starting another capture or step.
+  bool Closing() const { return closing_; }
 
  signals:
   void Ended();
 
  private:
   enum class Phase { Idle, ApproachRead, ApproachPause, SoakPause, Steps, Finish };
+  // How a run ended: through all its points, by "Stop" or closing, on a chamber failure.
+  enum class End { Completed, Stopped, ChamberFailed };
 
   void Start(bool WithChamber);
   void Turn();
   void Approach();
   void SoakRead();
   void Steps();
-  void Finish();
+  // The finish of every end but an error's; a chamber failure says so in panel 1.
+  void Finish(End How);
   // An error ended the run: no finish, but nothing is left locked or running.
   void Abandon(const QString& Error);
   void EnterPause(Phase Next);
@@ -59,10 +71,12 @@ class SweepRun final : public QObject {
   TTMP& w_;
   QTimer timer_;
   Phase phase_ = Phase::Idle;
+  End end_ = End::Completed;  // how a run in Phase::Finish ends
   bool chamber_ = false;
   int64_t dueUs_ = 0;
   int64_t soakUs_ = 0;
   double target_ = 0;
   bool inTurn_ = false;
+  bool closing_ = false;
   std::unique_ptr<LongOperation> running_;
 };

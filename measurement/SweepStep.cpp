@@ -1,23 +1,20 @@
 #include "measurement/SweepStep.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "links/Board.h"
+#include "links/BoardLink.h"
 #include "links/Instruments.h"
 #include "links/LinkHooks.h"
-#include "links/LuText.h"
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
-#include "measurement/StepGrid.h"
 #include "measurement/SweepResults.h"
+#include "measurement/SweepRun.h"
 #include "measurement/SweepSetup.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
@@ -25,6 +22,7 @@
 #include "measurement/TTMP.h"
 #include "measurement/TwoChannelCapture.h"
 #include "platform/Clock.h"
+#include "platform/LongOperation.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -46,9 +44,7 @@ void SetPowerSupply(TTMP& W, int Step) {
   QueryTwice(Cmd);
   W.PowerOutputOn = Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0;
   if (W.PowerOutputOn) QueryTwice(QStringLiteral("OUTP ON"));
-  bool Ok = false;
-  const int Ms = W.PDlyT->text().toInt(&Ok);
-  TheClock().WaitMs(Ok ? Ms : 500);
+  TheClock().WaitMs(W.PowerDelayMs());
   Status(0, List.StepText(Step) + QStringLiteral(" - ") + Cmd);
 }
 
@@ -60,7 +56,7 @@ bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
   const QString Cr = QStringLiteral("\r");
   int Len = 0;
   for (int Attempt = 0; Attempt < 2 && Len == 0; ++Attempt) {
-    if (!W.FkNOINT->isChecked()) {
+    if (!W.KeepsCalibratorOperating()) {
       ComWriteText(FlukePort, QStringLiteral("STBY"));
       ComWriteText(FlukePort, Cr);
     }
@@ -70,8 +66,17 @@ bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
   return true;
 }
 
-// Runs the capture the step asks for; True when it completed. After a stopped or failed
-// capture the board record holds the zeros of a failed capture.
+// Writes the step's chip registers; True when every write reached the board. A write the
+// board missed (absent, or a failed transfer, which closes the device) leaves the chip at
+// the previous step's settings, whatever the link check reconnects afterwards.
+bool SetChipRegisters(TTMP& W, int Step) {
+  if (!BoardConnected()) return W.RegCount == 0;
+  for (int k = 1; k <= W.RegCount; ++k) W.ChangeRegStep(W.RegAddress(k), W.RegValue(k, Step));
+  return BoardConnected();
+}
+
+// Runs the capture the step asks for; True when it completed. False also when none could
+// start (another capture runs).
 bool Capture(TAnxADC& Anx, bool TwoChannel, const QString& Vref) {
   bool Ok = false;
   QObject Ctx;
@@ -82,8 +87,6 @@ bool Capture(TAnxADC& Anx, bool TwoChannel, const QString& Vref) {
     QObject::connect(&Anx.Capture(), &SampleCapture::Finished, &Ctx, [&Ok](bool R) { Ok = R; });
     Anx.CatchACDCOM(Vref);
   }
-  // Also when no capture could start: nothing of an earlier one is logged as this step's.
-  if (!Ok) StoreFailedResults(Board, TwoChannel);
   return Ok;
 }
 
@@ -113,11 +116,21 @@ SweepFileData FileData(TTMP& W) {
   D.StepCount = W.StepCount;
   D.PointTable = &W.PointTable;
   D.Stats = &W.StatTable;
-  D.AdcTemp = W.ChADCTemp->isChecked();
+  D.AdcTemp = W.UsesTwoChannelCapture();
   D.FilterLimit = W.Anx().FFilterLimit;
-  D.TempHeader = Cell(W.TMPGrid, 1, 0);
-  D.HumHeader = Cell(W.TMPGrid, 2, 0);
+  D.TempHeader = W.PointHeader(1);
+  D.HumHeader = W.PointHeader(2);
   return D;
+}
+
+// A point's set points as its result lines carry them; 0 for a cell that is no number (the
+// run ends there when it reaches that point).
+double PointLabel(const TTMP& W, int Row, int Point) {
+  try {
+    return W.PointSetting(Row, Point);
+  } catch (const ConvertError&) {
+    return 0.0;
+  }
 }
 
 }  // namespace
@@ -134,19 +147,21 @@ void TESTINI(TTMP& W) {
   W.CountRegSteps(RegColumnRule::AddressWritten, W.Modenum());
   // Results of an earlier run are not this run's: a step that measures nothing reads 0.
   W.StatTable.Clear();
-  W.PowerOutputOn = false;
-  W.TMPData->setColumnCount(W.StepCount + 1);
-  W.TMPData->setRowCount(W.TempCount + 1);
-  for (int p = 1; p <= W.TempCount; ++p) {
-    SetCell(W.TMPData, 0, p, QString::number(p));
-    for (int s = 1; s <= W.StepCount; ++s) SetCell(W.TMPData, s, p, QString());
+  W.StepFilesRewritten = false;
+  // The result lines of every point carry this run's set points, also of a point the run
+  // does not reach.
+  for (int p = 1; p <= std::min(W.TempCount, SweepPointSlots - 1); ++p) {
+    W.PointTable[0][p] = PointLabel(W, 1, p);
+    W.PointTable[1][p] = PointLabel(W, 2, p);
   }
-  for (int s = 1; s <= W.StepCount; ++s) SetCell(W.TMPData, s, 0, QStringLiteral("D - %1").arg(s));
+  W.PowerOutputOn = false;
+  W.PrepareResultGrid();
 }
 
-void LeaveInstrumentsSafe(TTMP& W) {
+void LeaveInstruments(TTMP& W, bool Completed) {
   W.FlukeSTBYClick();
-  if (W.PowerOutputOn && PowerPort.Opened) QueryTwice(QStringLiteral("OUTP OFF"));
+  // The supply may power the chip: a run that went through keeps it on.
+  if (!Completed && W.PowerOutputOn && PowerPort.Opened) QueryTwice(QStringLiteral("OUTP OFF"));
   W.PowerOutputOn = false;
 }
 
@@ -173,77 +188,118 @@ void TTESTCOM(TTMP& W) {
   int Channel = 0;
   const int Steps = std::min(W.StepCount, SweepStepSlots - 1);
   for (int s = 1; s <= Steps; ++s) {
-    if (BoardConnected()) {
-      if (Board.Interface != LinkBridge && Lu_UP) {
-        Lu_UP->PulseTargetReset(Board.Usb);
-        Lu_UP->ReadBlock(0xE0, 4, 0);
-      }
-      W.PointTable[0][Point] = ReadFloat(Cell(W.TMPGrid, 1, Point));
-      W.PointTable[1][Point] = ReadFloat(Cell(W.TMPGrid, 2, Point));
-      Status(1, QStringLiteral("Channel - %1 , Step - %2").arg(Channel).arg(s));
+    if (BoardConnected() && Board.Interface != LinkBridge && Lu_UP) {
+      Lu_UP->PulseTargetReset(Board.Usb);
+      Lu_UP->ReadBlock(0xE0, 4, 0);
     }
+    // The point's lines carry its set points whether or not the board is there.
+    W.PointTable[0][Point] = W.PointSetting(1, Point);
+    W.PointTable[1][Point] = W.PointSetting(2, Point);
+    if (BoardConnected()) Status(1, QStringLiteral("Channel - %1 , Step - %2").arg(Channel).arg(s));
     SetPowerSupply(W, s);
     QString FlukeCmd;
     const bool FlukeSet = SetCalibrator(W, s, FlukeCmd);
-    if (BoardConnected())
-      for (int k = 1; k <= W.RegCount; ++k)
-        W.ChangeRegStep(HexStrToInt(Cell(W.RegChg, k, 0)), HexStrToInt(Cell(W.RegChg, k, s)));
+    const bool ChipSet = SetChipRegisters(W, s);
     if (FlukeSet && FlukeCmd.left(4).compare(QStringLiteral("STBY"), Qt::CaseInsensitive) != 0)
       if (!FlukeOPER()) FlukeOPER();
     TheClock().WaitMs(4000);
 
+    bool Measured = false;
     {
       TAnxADC& Anx = W.Anx();
       Anx.ClrTMP();
       const BadcOff Off(Anx);
-      const int Delay = LeadingWholeNumber(Cell(W.RegChg, DelayColumn, s));
+      const int Delay = W.StepDelaySeconds(s);
       for (int Pass = 0; Pass < 2; ++Pass) {
         if (Pass == 1 && !W.Running) break;
-        if (Board.Interface != LinkBridge && BoardConnected()) Anx.TMPTRIGER(0);
-        Anx.WaitTRIGER(Delay);
+        if (Board.Interface != LinkBridge && BoardConnected()) TMPTRIGER(Anx.Capture().Link());
+        WaitTRIGER(Delay);
       }
-      const int Choice = W.CADCBRY->currentIndex();
-      if (Choice == 0 || Choice == 1) {
-        const QString Vref = Cell(W.RegChg, AcmColumn, s);
+      // The program is closing: no capture starts, and the step measured nothing to log.
+      if (W.Sweep().Closing()) break;
+      if (W.MeasuresAdc()) {
+        const QString Vref = W.StepReferenceVoltage(s);
         Anx.SetReferenceVoltage(Vref);
-        if (BoardConnected()) {
-          if (!Capture(Anx, W.ChADCTemp->isChecked(), Vref))
-            Status(1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
-          LogResults(W, Point, s);
+        const bool TwoChannel = W.UsesTwoChannelCapture();
+        // A step that did not run as set measures nothing: no board, registers it missed,
+        // or a capture that failed or could not start. Nothing of an earlier capture is
+        // logged as its own.
+        Measured = ChipSet && BoardConnected() && Capture(Anx, TwoChannel, Vref);
+        if (!Measured) {
+          StoreFailedResults(Board, TwoChannel);
+          Status(1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
         }
+        LogResults(W, Point, s);
       }
       // No meter port is ever opened: the scan reads nothing.
-      if (Choice == 0 || Choice == 2) Channel = 6;
-      SetCell(W.TMPData, s, Point, FixedText(W.StatTable.At(0, Point, s)));
+      if (W.ScansMeters()) Channel = 6;
+      W.ShowStepMean(Point, s);
     }
     SaveStepFiles(W);
+    W.StepFilesRewritten = true;
     if (!W.Running) break;
     if (W.SavesFullFiles()) {
       const QString Folder = SweepFilePath(QStringLiteral("TEMP/"));
       if (!QDir().mkpath(Folder)) throw std::runtime_error(("Cannot create " + Folder).toStdString());
-      SaveFullFile(W, Folder + QStringLiteral("LuTMP-%1.CSV").arg(W.FullFileNo));
+      SaveFullFile(W, Folder + QStringLiteral("LuTMP-%1.CSV").arg(W.FullFileNo), Measured);
       ++W.FullFileNo;
     }
   }
   ++W.TempIndex;
 }
 
+bool TMPTRIGER(BoardLink& Link) {
+  if (!Link.ReadBlock(0xF0, 1)) return false;
+  LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] | 0x04);
+  return Link.WriteBlock(0xF0, 1);
+}
+
+void WaitTRIGER(int32_t Seconds) {
+  const int64_t Start = TheClock().NowUs();
+  const int64_t SpanUs = int64_t{Seconds} * 1'000'000;
+  bool Stop = false;
+  QEventLoop Loop;
+  QTimer Pass;
+  Pass.setInterval(0);
+  // One pass per turn of the loop; closing the program ends the wait early.
+  QObject::connect(&Pass, &QTimer::timeout, &Loop, [&] {
+    const int64_t Passed = TheClock().NowUs() - Start;
+    Status(2, QString::number(Passed / 1'000'000 % 60));
+    if (Passed > SpanUs || Stop) {
+      Pass.stop();
+      Loop.quit();
+      return;
+    }
+    TheClock().Spin();
+  });
+  LongOperation Guard([&Stop] { Stop = true; });
+  Pass.start();
+  Loop.exec();
+}
+
 void SaveStepFiles(TTMP& W) {
   const SweepFileData D = FileData(W);
   WriteResultFileOr(SweepFilePath(QStringLiteral("LuTEMPB.CSV")), SweepFilePath(QStringLiteral("LuTEMPFOVER.CSV")),
                     BuildStepCsv(D));
-  if (W.CADCBRY->currentIndex() != 1)
+  if (W.ScansMeters())
     WriteResultFileOr(SweepFilePath(QStringLiteral("LuTEMPBryMen.CSV")),
                       SweepFilePath(QStringLiteral("LuTEMPBryMenOVER.CSV")), BuildMeterCsv(D));
 }
 
 void SaveSummaryFile(TTMP& W) { WriteResultFile(SweepFilePath(QStringLiteral("LuTEMPA.CSV")), BuildSummaryCsv(FileData(W))); }
 
-void SaveFullFile(TTMP& W, const QString& Path) {
+void SaveFullFile(TTMP& W, const QString& Path, bool Measured) {
   FullFileData D;
-  D.AdcTemp = W.ChADCTemp->isChecked();
+  D.AdcTemp = W.UsesTwoChannelCapture();
   const TAnxADC& Anx = W.Anx();
   D.FilterLimit = Anx.FFilterLimit;
+  if (!Measured) {
+    // Neither the samples nor the figures of an earlier capture are this step's.
+    STND Failed{};
+    StoreFailedResults(Failed, D.AdcTemp);
+    WriteResultFile(Path, BuildFullFile(D, Failed));
+    return;
+  }
   D.Count = std::clamp<int32_t>(Anx.FCount, 0, MaxSamples);
   std::vector<double> Grid;
   if (D.AdcTemp) {

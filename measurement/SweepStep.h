@@ -7,26 +7,38 @@
 #include <QString>
 #include <cstdint>
 
+class BoardLink;
 class TTMP;
 
 // Prepares a run: Running, the first point, the register columns and steps counted, the
 // results grid labelled for them.
 void TESTINI(TTMP& W);
 // Runs every step at point W.TempIndex and advances it. Throws on a point cell that is no
-// number and on a "TEMP" folder that cannot be created.
+// number and on a "TEMP" folder that cannot be created. A step that did not run as set (its
+// register writes skipped or failed, no board, no capture) is logged as a failed one; once
+// the program is closing no capture starts and the point ends.
 void TTESTCOM(TTMP& W);
 // "OPER" to the calibrator; True when it answered a line (shown in status panel 2).
 bool FlukeOPER();
-// On every way out of a run: the calibrator to standby, and the power supply's output off
-// when a step of the run turned it on.
-void LeaveInstrumentsSafe(TTMP& W);
+// On every way out of a run: the calibrator to standby. After a stop, a close or an error
+// the power supply's output goes off too when a step of the run turned it on; a run that
+// went through all its points (Completed) leaves the supply as its last step set it.
+void LeaveInstruments(TTMP& W, bool Completed);
+
+// Sets bit 2 of chip register 0xF0 over Link; the result of the write (False when the read
+// failed: the write-back would set other bits from a stale buffer).
+bool TMPTRIGER(BoardLink& Link);
+// Waits more than Seconds while the window stays live, showing the seconds in panel 2.
+// Closing the program ends it early.
+void WaitTRIGER(int32_t Seconds);
 
 // The step result files (LuTEMPB.CSV, and the meter file unless only the ADC is measured).
 void SaveStepFiles(TTMP& W);
 // The summary file LuTEMPA.CSV.
 void SaveSummaryFile(TTMP& W);
-// The last capture's samples and results.
-void SaveFullFile(TTMP& W, const QString& Path);
+// A step's full file: the last capture's samples and results when the step measured
+// (Measured), otherwise no samples and the zeros of a failed capture.
+void SaveFullFile(TTMP& W, const QString& Path, bool Measured = true);
 
 // The program folder's files.
 QString SweepFilePath(const QString& Name);

@@ -386,38 +386,6 @@ void TAnxADC::ClrTMP() {
   std::fill(AdcRaw.begin(), AdcRaw.begin() + N, 0.0);
 }
 
-bool TAnxADC::TMPTRIGER(int32_t BoardNo) {
-  (void)BoardNo;  // one board
-  BoardLink& L = capture_->Link();
-  // Without the byte read the write-back would set other bits from a stale buffer.
-  if (!L.ReadBlock(0xF0, 1)) return false;
-  LinkBuffer[5] = static_cast<uint8_t>(LinkBuffer[0] | 0x04);
-  return L.WriteBlock(0xF0, 1);
-}
-
-void TAnxADC::WaitTRIGER(int32_t Seconds) {
-  const int64_t Start = TheClock().NowUs();
-  const int64_t SpanUs = int64_t{Seconds} * 1'000'000;
-  bool Stop = false;
-  QEventLoop Loop;
-  QTimer Pass;
-  Pass.setInterval(0);
-  // One pass per turn of the loop; closing the program ends the wait early.
-  connect(&Pass, &QTimer::timeout, &Loop, [&] {
-    const int64_t Passed = TheClock().NowUs() - Start;
-    CallHook(Hooks().StatusText, 2, QString::number(Passed / 1'000'000 % 60));
-    if (Passed > SpanUs || Stop) {
-      Pass.stop();
-      Loop.quit();
-      return;
-    }
-    TheClock().Spin();
-  });
-  LongOperation Guard([&Stop] { Stop = true; });
-  Pass.start();
-  Loop.exec();
-}
-
 void TAnxADC::CMAVRChange() { ReCalADC(); }
 
 void TAnxADC::ReCalADC() {

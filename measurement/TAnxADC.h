@@ -58,10 +58,6 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void SetTwoChannelButtonEnabled(bool On);
   // The reference voltage a sweep step measures with, shown in "Ref Volt".
   void SetReferenceVoltage(const QString& Text);
-  // Sets bit 2 of chip register 0xF0; the result of the write (False when the read failed).
-  bool TMPTRIGER(int32_t BoardNo);
-  // Waits more than Seconds while the window stays live, showing the seconds in panel 2.
-  void WaitTRIGER(int32_t Seconds);
 
   // A capture of either kind runs.
   bool CaptureRunning() const { return capture_->Running() || twoCh_->Running(); }

@@ -3,7 +3,6 @@
 #include <QTableWidget>
 
 #include "measurement/StepGrid.h"
-#include "measurement/TTMP.h"
 
 TFLUKE* FLUKE = nullptr;
 
@@ -18,8 +17,7 @@ void TFLUKE::FormCreate() {
   SetUpStepList(FlukeGd);
 }
 
-void TFLUKE::INI() {
-  const int n = TMP ? TMP->Modenum() : StepListRows - 1;
-  FlukeGd->setRowCount(n + 1);
+void TFLUKE::INI(int Steps) {
+  FlukeGd->setRowCount(Steps + 1);
   SetUpStepList(FlukeGd);
 }

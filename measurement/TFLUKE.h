@@ -12,9 +12,9 @@ class TFLUKE : public TStepListForm {
  public:
   explicit TFLUKE(QWidget* Parent = nullptr);
 
-  // After the step count changed: the list gets the sweep window's step rows and is
-  // numbered in full again.
-  void INI();
+  // After the step count changed: the list gets rows for Steps steps and is numbered in
+  // full again.
+  void INI(int Steps);
 
   QTableWidget* FlukeGd = nullptr;
 

@@ -253,10 +253,7 @@ void TTMP::CountRegSteps(RegColumnRule Rule, int Rows) {
   for (int s = 1; s <= Rows && HoldsHexDigit(Cell(RegChg, 1, s)); ++s) StepCount = s;
 }
 
-void TTMP::EModenumKeyPress() {
-  Modenum();
-  fluke_.INI();
-}
+void TTMP::EModenumKeyPress() { fluke_.INI(Modenum()); }
 
 void TTMP::TMPDataClick() {
   for (int p = 1; p <= TempCount; ++p)
@@ -315,6 +312,48 @@ void TTMP::SetSavesFullFiles(bool On) {
   const QSignalBlocker block(CHFULL);
   CHFULL->setChecked(On);
 }
+
+int TTMP::PowerDelayMs() const {
+  bool Ok = false;
+  const int Ms = PDlyT->text().toInt(&Ok);
+  return Ok ? Ms : 500;
+}
+
+bool TTMP::KeepsCalibratorOperating() const { return FkNOINT->isChecked(); }
+
+bool TTMP::MeasuresAdc() const {
+  const int Choice = CADCBRY->currentIndex();
+  return Choice == 0 || Choice == 1;
+}
+
+bool TTMP::ScansMeters() const {
+  const int Choice = CADCBRY->currentIndex();
+  return Choice == 0 || Choice == 2;
+}
+
+bool TTMP::UsesTwoChannelCapture() const { return ChADCTemp->isChecked(); }
+
+int32_t TTMP::RegAddress(int Column) const { return HexStrToInt(Cell(RegChg, Column, 0)); }
+
+int32_t TTMP::RegValue(int Column, int Step) const { return HexStrToInt(Cell(RegChg, Column, Step)); }
+
+int TTMP::StepDelaySeconds(int Step) const { return LeadingWholeNumber(Cell(RegChg, DelayColumn, Step)); }
+
+QString TTMP::StepReferenceVoltage(int Step) const { return Cell(RegChg, AcmColumn, Step); }
+
+QString TTMP::PointHeader(int Column) const { return Cell(TMPGrid, Column, 0); }
+
+void TTMP::PrepareResultGrid() {
+  TMPData->setColumnCount(StepCount + 1);
+  TMPData->setRowCount(TempCount + 1);
+  for (int p = 1; p <= TempCount; ++p) {
+    SetCell(TMPData, 0, p, QString::number(p));
+    for (int s = 1; s <= StepCount; ++s) SetCell(TMPData, s, p, QString());
+  }
+  for (int s = 1; s <= StepCount; ++s) SetCell(TMPData, s, 0, QStringLiteral("D - %1").arg(s));
+}
+
+void TTMP::ShowStepMean(int Point, int Step) { SetCell(TMPData, Step, Point, FixedText(StatTable.At(0, Point, Step))); }
 
 void TTMP::StartResultRefresh() { Timer1->start(); }
 

@@ -107,6 +107,31 @@ class TTMP : public QWidget {
   // "儲存完整檔案": each step's full sample file is saved. Setting it runs no handler.
   bool SavesFullFiles() const;
   void SetSavesFullFiles(bool On);
+
+  // What a step reads of the window.
+  // "Power Supply Delay Time" in ms; 500 when it holds no whole number.
+  int PowerDelayMs() const;
+  // "不關閉Fluke": the calibrator is not put in standby ahead of each step's command.
+  bool KeepsCalibratorOperating() const;
+  // "CADCBRY": the step captures the ADC ("ADC & Brymen", "ADC"); it scans the meters
+  // ("ADC & Brymen", "Brymen").
+  bool MeasuresAdc() const;
+  bool ScansMeters() const;
+  // "交替測量ADC與溫度": the step's capture is the two-channel one (ADC and temperature).
+  bool UsesTwoChannelCapture() const;
+  // The step table: register column Column's address (row 0) and step Step's value, hex
+  // (an empty or non-hex cell reads 0); the step's wait in whole seconds (0 when it holds
+  // none) and its reference-voltage text.
+  int32_t RegAddress(int Column) const;
+  int32_t RegValue(int Column, int Step) const;
+  int StepDelaySeconds(int Step) const;
+  QString StepReferenceVoltage(int Step) const;
+  // The point table's column titles (1 temperature, 2 humidity).
+  QString PointHeader(int Column) const;
+  // The results grid: columns for StepCount steps ("D - s"), a row per point, cells empty.
+  void PrepareResultGrid();
+  // Shows step Step's mean at point Point in the results grid.
+  void ShowStepMean(int Point, int Step);
   // A step-table download (Job, until it ends) fills the step table: no run starts meanwhile.
   void SetTableDownload(QObject* Job) { tableDownload_ = Job; }
   bool TableDownloadRunning() const { return !tableDownload_.isNull(); }
@@ -133,6 +158,8 @@ class TTMP : public QWidget {
   int FullFileNo = 0;
   // A step of the running sweep turned the power supply's output on.
   bool PowerOutputOn = false;
+  // The running sweep has rewritten the step result files: its summary goes with them.
+  bool StepFilesRewritten = false;
 
   QTableWidget *TMPGrid = nullptr, *RegChg = nullptr, *TMPData = nullptr;
   QLineEdit *ETempCount = nullptr, *ETMPBG = nullptr, *ETMPScale = nullptr, *EModenum = nullptr;

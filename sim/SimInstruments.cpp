@@ -235,6 +235,7 @@ std::string SimInstrument::ChamberAnswer(const std::string& Frame) {
       const auto reg = static_cast<uint16_t>(addr + k);
       answer += "," + Hex4(reg == 0x0001 && Running() ? Register(0x0102) : Register(reg));
     }
+    if (mode_ == SimAnswerMode::GarbledWord) answer.replace(answer.size() - 4, 4, "????");
     return answer + "\r\n";
   }
   return refused;

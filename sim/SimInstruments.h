@@ -28,6 +28,7 @@ enum class SimAnswerMode {
   Late,             // the normal answer, LateMs after the request came
   Garbled,          // the normal answer with every fourth byte turned into '?'
   Terse,            // the chamber acknowledges a read without its words: STX "01RSD,OK" CR LF
+  GarbledWord,      // the chamber's read answer whole and acknowledged, its last word "????"
   Vanishing,        // the adapter is pulled as a request comes in: the line hangs up
 };
 

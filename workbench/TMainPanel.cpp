@@ -90,6 +90,8 @@ TMainPanel::TMainPanel(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TMainPanel::~TMainPanel() {
+  for (QObject* Watched : {static_cast<QObject*>(FormSlots[7].Form), static_cast<QObject*>(FormSlots[7].Sub)})
+    if (Watched) Watched->removeEventFilter(this);
   FormDestroy();
   // The forms belong to the program block, not to their MDI frames.
   for (_FFM& s : FormSlots) {
@@ -222,6 +224,11 @@ void TMainPanel::RegisterChild(QWidget* Form, int Slot) {
   sub->setWidget(Form);
   MdiArea->addSubWindow(sub);
   s.Sub = sub;
+  // The ENOB window's entry follows whether the window shows.
+  if (Slot == 7) {
+    Form->installEventFilter(this);
+    sub->installEventFilter(this);
+  }
   // The frame takes the child's designed size plus its own border and title.
   const QMargins frame = sub->contentsMargins();
   sub->resize(designed + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
@@ -276,8 +283,29 @@ void TMainPanel::ShowProgress(int Percent) {
 void TMainPanel::HideProgress() { Gauge1->hide(); }
 
 void TMainPanel::LockMenusForCapture(bool Locked) {
-  for (QAction* A : {Memu_File->menuAction(), Menu_Option->menuAction(), Menu_ReadRAM, Menu_ReadAdc})
-    A->setEnabled(!Locked);
+  for (QAction* A : {Memu_File->menuAction(), Menu_Option->menuAction(), Menu_ReadRAM}) A->setEnabled(!Locked);
+  captureLocked_ = Locked;
+  UpdateEnobEntry();
+}
+
+void TMainPanel::UpdateEnobEntry() {
+  // A capture goes on in a closed ENOB window: the entry is the way back to it.
+  const _FFM& Enob = FormSlots[7];
+  const bool Shown = Enob.Form && !Enob.Form->isHidden() && (!Enob.Sub || !Enob.Sub->isHidden());
+  Menu_ReadAdc->setEnabled(!captureLocked_ || !Shown);
+}
+
+bool TMainPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  // Sent on every show and hide of the widget itself, also while its window is not mapped.
+  if ((Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent) &&
+      (Watched == FormSlots[7].Form || Watched == FormSlots[7].Sub))
+    UpdateEnobEntry();
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainPanel::LockMenusForRun(bool Locked) {
+  SetStepTableCommandsEnabled(!Locked);
+  SMenu_Option->setEnabled(!Locked);
 }
 
 QString TMainPanel::StatusText(int Panel) const {

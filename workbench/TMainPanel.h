@@ -52,8 +52,12 @@ class TMainPanel : public QMainWindow {
   // "Download Reg" alone: off while a register table downloads.
   void SetDownloadRegEnabled(bool On);
   // While a capture started by the ENOB window's buttons runs, "File", "Option",
-  // "Read RAM" and "ENOB Test" are off.
+  // "Read RAM" and "ENOB Test" are off; "ENOB Test" comes back while the ENOB window is
+  // closed, to show it again (it starts nothing).
   void LockMenusForCapture(bool Locked);
+  // While a sweep runs: the step-table commands, and "Setup" (its modal window would hold
+  // the run up).
+  void LockMenusForRun(bool Locked);
   // The gauge above the status bar: shown at Percent, or hidden.
   void ShowProgress(int Percent);
   void HideProgress();
@@ -131,6 +135,7 @@ class TMainPanel : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void FormCreate();
@@ -144,8 +149,11 @@ class TMainPanel : public QMainWindow {
   void SaveReported(const std::function<void(const QString&)>& Writer, const QString& FileName);
   // Shows the child registered in Slot.
   void ShowSlot(int Slot);
+  // "ENOB Test" as the capture lock and the ENOB window's visibility leave it.
+  void UpdateEnobEntry();
 
   bool firstShow_ = true;
+  bool captureLocked_ = false;
 };
 
 extern TMainPanel* MainPanel;

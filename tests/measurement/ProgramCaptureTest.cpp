@@ -1,5 +1,5 @@
 // "Catch ADC" in the whole program on the simulated board: menus, gauge, status, and the
-// main window closing in the middle of a capture.
+// main window closing in the middle of a capture or of a sweep step.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
+#include "tests/measurement/SweepFixtures.h"
 #include "workbench/TADCForm.h"
 #include "tests/workbench/ProgramFixture.h"
 
@@ -52,6 +54,13 @@ class ProgramCaptureTest : public ProgramTest {
       if (!A || A->isEnabled()) return false;
     }
     return true;
+  }
+  // Runs the event loop until Done, at most 20 s of wall time.
+  template <typename F>
+  void RunUntil(F&& Done) {
+    QElapsedTimer Wall;
+    Wall.start();
+    while (!Done() && Wall.elapsed() < 20000) QCoreApplication::processEvents();
   }
   // Runs Action at the N-th turn of the event loop after the click, then waits for the end.
   void ClickAndAt(int N, const std::function<void()>& Action) {
@@ -138,16 +147,19 @@ TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
   TMP->Modenum();
   SetCell(TMP->RegChg, 1, 0, "100");
   SetCell(TMP->RegChg, 1, 1, "11");
-  const std::array<QAction*, 4> Commands{MainPanel->DownloadReg1, MainPanel->DownLoadFluke1, MainPanel->DownloadPower1,
-                                         MainPanel->SaveReg1};
+  const std::array<QAction*, 5> Commands{MainPanel->DownloadReg1, MainPanel->DownLoadFluke1, MainPanel->DownloadPower1,
+                                         MainPanel->SaveReg1, MainPanel->SMenu_Option};
   for (QAction* A : Commands) A->setVisible(true);  // as a description with the sweep's sections shows them
   auto CommandsOn = [&] {
     return std::all_of(Commands.begin(), Commands.end(), [](const QAction* A) { return A->isEnabled(); });
   };
+  auto CommandsOff = [&] {
+    return std::none_of(Commands.begin(), Commands.end(), [](const QAction* A) { return A->isEnabled(); });
+  };
   bool OffMeanwhile = false;
   QTimer Watch;
   QObject::connect(&Watch, &QTimer::timeout, [&] {
-    if (AnxADC->CaptureRunning()) OffMeanwhile = !CommandsOn() && !TMP->TMPCNTSET->isEnabled();
+    if (AnxADC->CaptureRunning()) OffMeanwhile = CommandsOff() && !TMP->TMPCNTSET->isEnabled();
   });
   Watch.start(0);
   QEventLoop Loop;
@@ -159,6 +171,84 @@ TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
   EXPECT_TRUE(OffMeanwhile);
   EXPECT_TRUE(CommandsOn());
   EXPECT_TRUE(TMP->TMPCNTSET->isEnabled());
+}
+
+TEST_F(ProgramCaptureTest, ClosingTheProgramDuringAStepsTriggerWaitStartsNoCapture) {
+  // 65,536 samples: a capture that ran after the close would show.
+  int Started = 0;
+  QObject::connect(&AnxADC->Capture(), &PolledCapture::Started, [&] { ++Started; });
+  SetUpSweepTables(*TMP, 2, 2);
+  SetCell(TMP->RegChg, DelayColumn, 1, "100");  // each trigger wait 100 s
+
+  int64_t ClosedAt = 0, EndedAt = 0;
+  int StartedBeforeClose = -1;
+  QObject::connect(&TMP->Sweep(), &SweepRun::Ended, [&] { EndedAt = clock.NowUs(); });
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (!ClosedAt && TMP->Sweep().Active() && MainPanel->StatusText(2) == "3") {
+      ClosedAt = clock.NowUs();
+      StartedBeforeClose = Started;
+      MainPanel->close();
+    }
+  });
+  Watch.start(0);
+  const int64_t Start = clock.NowUs();
+  TMP->TTest->click();
+  RunUntil([&] { return EndedAt && !MainPanel->isVisible(); });
+
+  ASSERT_NE(ClosedAt, 0) << "the trigger wait never came";
+  EXPECT_EQ(StartedBeforeClose, 0);
+  EXPECT_EQ(Started, 0) << "a capture started after the close had begun";
+  EXPECT_FALSE(TMP->Sweep().Active());
+  EXPECT_FALSE(MainPanel->isVisible());
+  // The wait ended at the close; the finish took seconds, not the second wait or a step.
+  EXPECT_LT(EndedAt - Start, 100'000'000);
+  EXPECT_LT(EndedAt - ClosedAt, 10'000'000);
+  EXPECT_EQ(TMP->TempIndex, 2);
+}
+
+TEST_F(ProgramCaptureTest, ClosingTheEnobWindowDuringACaptureLetsEnobTestShowItAgain) {
+  int Started = 0;
+  QObject::connect(&AnxADC->Capture(), &PolledCapture::Started, [&] { ++Started; });
+  QAction* Entry = MainPanel->Menu_ReadAdc;
+  Entry->setVisible(true);  // as a description with "#ENOB" shows it
+  Entry->trigger();
+  QMdiSubWindow* Frame = MainPanel->FormSlots[7].Sub;
+  ASSERT_NE(Frame, nullptr);
+  ASSERT_TRUE(Frame->isVisible());
+
+  bool OffWhileShown = false, OnWhileClosed = false, ShownAgain = false, OffAgain = false, StillRunning = false;
+  int Turn = 0;
+  QTimer Steps;
+  QObject::connect(&Steps, &QTimer::timeout, [&] {
+    if (!AnxADC->CaptureRunning()) return;
+    switch (++Turn) {
+      case 5:
+        OffWhileShown = !Entry->isEnabled();
+        Frame->close();
+        OnWhileClosed = Entry->isEnabled();
+        break;
+      case 10:
+        Entry->trigger();
+        ShownAgain = Frame->isVisible() && AnxADC->isVisible();
+        OffAgain = !Entry->isEnabled();
+        StillRunning = AnxADC->CaptureRunning();
+        break;
+    }
+  });
+  Steps.start(0);
+  AnxADC->CatchADC->click();
+  RunUntil([&] { return !AnxADC->CaptureRunning(); });
+
+  EXPECT_TRUE(OffWhileShown);
+  EXPECT_TRUE(OnWhileClosed) << "a closed ENOB window could not be brought back";
+  EXPECT_TRUE(ShownAgain);
+  EXPECT_TRUE(OffAgain);
+  EXPECT_TRUE(StillRunning);
+  // The entry showed the window; it started nothing.
+  EXPECT_EQ(Started, 1);
+  EXPECT_EQ(MainPanel->StatusText(2), "Read Compelete");
+  EXPECT_TRUE(Entry->isEnabled());
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
 #include "measurement/EnobGridModel.h"
+#include "measurement/FixedText.h"
 #include "measurement/StepGrid.h"
 #include "measurement/SweepRun.h"
 #include "measurement/SweepStep.h"
@@ -35,6 +38,7 @@
 #include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
+#include "tests/measurement/SweepFixtures.h"
 #include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 
@@ -91,16 +95,7 @@ class SweepRunTest : public SimTest {
     FLUKE = new TFLUKE;
     FPower = new TFPower;
     TMP = new TTMP(*Anx, *FLUKE, *FPower);
-    // Two points, two steps writing bridge register 0 (0x100 cut to 8 bits).
-    TMP->ETempCount->setText("2");
-    TMP->TMPCNTSETClick();
-    TMP->EModenum->setText("2");
-    TMP->Modenum();
-    SetCell(TMP->RegChg, 1, 0, "100");
-    SetCell(TMP->RegChg, 1, 1, "11");
-    SetCell(TMP->RegChg, 1, 2, "22");
-    SetCell(TMP->RegChg, AcmColumn, 1, "2.5");
-    SetCell(TMP->RegChg, AcmColumn, 2, "2.5");
+    SetUpSweepTables(*TMP, 2, 2);
     TMP->Edit2->setText("1");
   }
   void TearDown() override {
@@ -157,6 +152,14 @@ class SweepRunTest : public SimTest {
 
 TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
   TMP->TMPData->setRowCount(2);  // as "Download Reg" leaves it for two steps
+  TMP->CHFULL->setChecked(true);
+  AnxADC->TXScale->setCurrentIndex(16);  // 24 bits: samples unscaled
+  AnxADC->TXScaleChange();
+  // Each step's samples lie around a mean of their own: 20000 × (its file's number + 1).
+  OnStatus = [this](int Panel, const QString& Text) {
+    if (Panel == 1 && Text.startsWith("Channel"))
+      board->Firmware.SetAdc(20000.0 * (2 * (TMP->TempIndex - 1) + Text.section(' ', -1).toInt()), 3000);
+  };
   const int64_t Start = clock.NowUs();
   Run(TMP->TBg);
 
@@ -197,6 +200,25 @@ TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
   ASSERT_EQ(A.size(), 6);
   EXPECT_TRUE(A[2].startsWith("-40.00, 0.00, 1, "));
   EXPECT_TRUE(A[5].startsWith("-30.00, 0.00, 2, "));
+  // Full files LuTMP-0..3, one per step in order, each with its own step's samples and the
+  // figures logged for that step.
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const QList<QByteArray> F = Lines(File(qPrintable(QStringLiteral("TEMP/LuTMP-%1.CSV").arg(n))));
+    ASSERT_GE(F.size(), 3);
+    double Sum = 0;
+    int Count = 0;
+    for (int l = 0; l < F.size() - 2; ++l)
+      for (const QByteArray& V : F[l].split(','))
+        if (!V.trimmed().isEmpty()) {
+          Sum += V.trimmed().toDouble();
+          ++Count;
+        }
+    EXPECT_GE(Count, 256);
+    EXPECT_NEAR(Sum / Count, 20000.0 * (n + 1), 2000);
+    EXPECT_EQ(F.back().split(',').value(0), B[2 + n].split(',').value(1).trimmed());
+  }
+  EXPECT_FALSE(QFile::exists(File("TEMP/LuTMP-4.CSV")));
   // "ADC" alone writes no meter file; the results grid shows the means.
   EXPECT_FALSE(QFile::exists(File("LuTEMPBryMen.CSV")));
   EXPECT_EQ(TMP->TMPData->rowCount(), 3);  // a row for every point
@@ -242,8 +264,39 @@ TEST_F(SweepRunTest, SilentChamberEndsTheRunWithoutSteps) {
   // The set point went out twice; the slopes never did.
   EXPECT_EQ(Count(lab.Chamber.Requests(), "0102"), 2);
   EXPECT_EQ(Count(lab.Chamber.Requests(), "0106"), 0);
+  // No step measured: no result file is rewritten; panel 1 tells why the run ended.
   EXPECT_FALSE(QFile::exists(File("LuTEMPB.CSV")));
-  EXPECT_EQ(Lines(File("LuTEMPA.CSV")).size(), 2 + 2 * 2);
+  EXPECT_FALSE(QFile::exists(File("LuTEMPA.CSV")));
+  EXPECT_EQ(status[1], "Chamber Error !!!!! Point - 1");
+}
+
+TEST_F(SweepRunTest, GarbledChamberAnswerReadsAsOutsideTheBand) {
+  // The answer comes whole and acknowledged, but its second word is no number: it is not a
+  // temperature, and it does not end the run either.
+  lab.Chamber.SetMode(SimAnswerMode::GarbledWord);
+  int64_t WholeAgain = 0, FirstStep = 0;
+  QTimer Watch;
+  Watch.setInterval(0);
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (!WholeAgain && Count(lab.Chamber.Requests(), "RSD") >= 30) {
+      lab.Chamber.SetMode(SimAnswerMode::Normal);
+      WholeAgain = clock.NowUs();
+    }
+  });
+  OnStatus = [&](int Panel, const QString& Text) {
+    if (Panel == 1 && Text.startsWith("Channel") && !FirstStep) FirstStep = clock.NowUs();
+  };
+  const int64_t Start = clock.NowUs();
+  Watch.start();
+  Run(TMP->TBg);
+
+  ASSERT_NE(WholeAgain, 0) << "the run ended on the garbled answers";
+  // A reading a second apart, each out of the band; the soak began with the first whole one.
+  EXPECT_GE(WholeAgain - Start, 29'000'000);
+  EXPECT_GT(FirstStep - WholeAgain, 60'000'000);
+  EXPECT_EQ(TMP->TempIndex, 3);
+  EXPECT_NE(TMP->StatTable.At(0, 2, 2), 0.0);
+  EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
 TEST_F(SweepRunTest, BadPointCellEndsTheRunWithAnErrorAndUnlocksIt) {
@@ -302,24 +355,26 @@ TEST_F(SweepRunTest, OneStepDrivesSupplyCalibratorAndChipInOrder) {
 
 enum class RunKind { Capture, TwoChannel, TTest, TBegin };
 
-// What a fault acts on.
+// What a fault acts on; Watch, when a fault sets it, sees every status text of the run.
 struct FaultRig {
   SimBoard& Board;
   SimInstruments& Lab;
   TTMP& Window;
+  std::function<void(int Panel, const QString& Text)>& Watch;
 };
 
 // One run with a fault: Fault is applied before the run (AtCapture 0), or once the run's
 // AtCapture-th capture has accepted 100 samples. Capture rows name status panel 2 at the
-// end; sweep rows name where the run ended and, per line of the step table (point 1 step 1,
-// point 1 step 2, point 2 step 1, ...), M for a measured line, F for the zeros of a failed
-// capture (and the status bar naming its step), 0 for a step that measured nothing.
+// end; sweep rows name status panel 1 at the end (when given), where the run ended and, per
+// line of the step table (point 1 step 1, point 1 step 2, point 2 step 1, ...), M for a
+// measured line, F for the zeros of a failed step (and the status bar naming it), f for one
+// the run stopped in (no full file), 0 for a step the run did not reach.
 struct FaultRow {
   const char* Name;
   RunKind Kind;
   int AtCapture;
   void (*Fault)(FaultRig&);
-  const char* EndStatus;  // capture rows
+  const char* EndStatus;
   int TempIndex;          // sweep rows
   const char* Lines;      // sweep rows
   int64_t BoundUs;        // the run's time on the virtual clock
@@ -339,9 +394,24 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
       SetCell(FLUKE->FlukeGd, 2, s, "OUT 1 V");
     }
     lab.PowerSupply.OutputOn = false;
+    TMP->CHFULL->setChecked(true);
     OnStatus = [this](int Panel, const QString& Text) {
       if (Panel == 1) Status1 << Text;
+      if (Watch) Watch(Panel, Text);
     };
+  }
+
+  // A person typing into a cell of the grid gets no editor.
+  static bool RefusesTyping(QTableWidget* Grid) {
+    Grid->setCurrentCell(1, 1);
+    QKeyEvent Key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QCoreApplication::sendEvent(Grid, &Key);
+    QWidget* Editor = Grid->indexWidget(Grid->currentIndex());
+    if (Editor) {
+      QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(Editor, &Escape);
+    }
+    return !Editor;
   }
 
   // Starts the run of Kind and lets the event loop run until it has ended, at most 30 s of
@@ -358,8 +428,8 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
       if (Row && !Fired && Row->AtCapture > 0 && Running && Ended == Row->AtCapture - 1 && AnxADC->FCount >= 100) {
         Fired = true;
         LockedMeanwhile = !TMP->TMPCNTSET->isEnabled() && !TMP->EModenum->isEnabled() &&
-                          TMP->RegChg->editTriggers() == QAbstractItemView::NoEditTriggers &&
-                          TMP->TMPGrid->editTriggers() == QAbstractItemView::NoEditTriggers;
+                          RefusesTyping(TMP->RegChg) && RefusesTyping(TMP->TMPGrid) &&
+                          RefusesTyping(FLUKE->FlukeGd) && RefusesTyping(FPower->PowerGd);
         Inject(*Row);
       }
     });
@@ -394,7 +464,7 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
   }
 
   void Inject(const FaultRow& Row) {
-    FaultRig Rig{*board, lab, *TMP};
+    FaultRig Rig{*board, lab, *TMP, Watch};
     Row.Fault(Rig);
   }
 
@@ -403,8 +473,16 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
   }
 
   QStringList Status1;
+  std::function<void(int, const QString&)> Watch;
   bool LockedMeanwhile = false;
 };
+
+// A point's set point as the result lines carry it: 0 for a cell that is no number.
+QByteArray PointLabel(const QTableWidget* Grid, int Col, int Point) {
+  bool Ok = false;
+  const double V = Cell(Grid, Col, Point).toDouble(&Ok);
+  return FixedText(Ok ? V : 0.0).toLatin1();
+}
 
 TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   const FaultRow& Row = GetParam();
@@ -415,9 +493,9 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   const QList<QByteArray> StepsBefore = Lines(File("LuTEMPB.CSV"));
   const QList<QByteArray> SummaryBefore = Lines(File("LuTEMPA.CSV"));
   ASSERT_NE(Board.AdcMean, 0.0);
-  QFile::remove(File("LuTEMPB.CSV"));
-  QFile::remove(File("LuTEMPA.CSV"));
   Status1.clear();
+  lab.PowerSupply.OutputOn = false;
+  const int FirstFullFile = TMP->FullFileNo;
 
   const int64_t Start = clock.NowUs();
   RunToEnd(Row.Kind, &Row);
@@ -443,43 +521,65 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
 
   EXPECT_FALSE(TMP->Running);
   EXPECT_EQ(TMP->TempIndex, Row.TempIndex);
+  if (*Row.EndStatus) {
+    EXPECT_EQ(Status1.value(Status1.size() - 1), Row.EndStatus);
+  }
   EXPECT_TRUE(TMP->TBg->isEnabled() && TMP->TTest->isEnabled());
   if (Row.AtCapture > 0) {
     EXPECT_TRUE(LockedMeanwhile) << "the run's tables were open while it ran";
   }
   EXPECT_TRUE(TMP->TMPCNTSET->isEnabled() && TMP->EModenum->isEnabled());
   EXPECT_NE(TMP->RegChg->editTriggers(), QAbstractItemView::NoEditTriggers);
-  // Every way out leaves the chamber stopped (when it listens), the calibrator in standby,
-  // the supply's output off.
+  EXPECT_NE(FLUKE->FlukeGd->editTriggers(), QAbstractItemView::NoEditTriggers);
+  // Every way out leaves the chamber stopped (when it listens) and the calibrator in
+  // standby; the supply that powers the chip stays on after a run through every point and
+  // is off after any other end.
   if (lab.Chamber.Mode() == SimAnswerMode::Normal) {
     EXPECT_FALSE(lab.Chamber.Running());
   }
   EXPECT_FALSE(lab.Calibrator.Operating);
-  EXPECT_FALSE(lab.PowerSupply.OutputOn);
+  EXPECT_EQ(lab.PowerSupply.OutputOn, Row.TempIndex == 3);
 
-  // Each line is this run's measurement or zeros, never the good run's figures.
+  // A run that logged no step leaves both result files as the good run wrote them;
+  // otherwise each line of both is this run's measurement or zeros, never the good run's
+  // figures, under this run's set points.
   const QString Pattern = Row.Lines;
   const QList<QByteArray> Steps = Lines(File("LuTEMPB.CSV"));
   const QList<QByteArray> Summary = Lines(File("LuTEMPA.CSV"));
+  if (!Pattern.contains(u'M') && !Pattern.contains(u'F') && !Pattern.contains(u'f')) {
+    EXPECT_EQ(Steps, StepsBefore);
+    EXPECT_EQ(Summary, SummaryBefore);
+    return;
+  }
+  ASSERT_EQ(Steps.size(), 2 + Pattern.size());
+  ASSERT_EQ(Summary.size(), 2 + Pattern.size());
+  int FullFile = FirstFullFile;
   for (int i = 0; i < Pattern.size(); ++i) {
     SCOPED_TRACE(i);
-    if (!Steps.isEmpty()) {
-      ASSERT_EQ(Steps.size(), 2 + Pattern.size());
-      EXPECT_NE(Steps[2 + i], StepsBefore[2 + i]);
-      EXPECT_EQ(Figure(Steps[2 + i], 1) != 0, Pattern[i] == u'M');
-      EXPECT_EQ(Figure(Steps[2 + i], 4) != 0, Pattern[i] == u'M');  // ENOB too
-    }
-    if (!Summary.isEmpty()) {
-      ASSERT_EQ(Summary.size(), 2 + Pattern.size());
-      EXPECT_NE(Summary[2 + i], SummaryBefore[2 + i]);
-      EXPECT_EQ(Figure(Summary[2 + i], 3) != 0, Pattern[i] == u'M');
-    }
+    const QChar Kind = Pattern[i];
+    const int Point = i / 2 + 1;
+    EXPECT_NE(Steps[2 + i], StepsBefore[2 + i]);
+    EXPECT_EQ(Figure(Steps[2 + i], 1) != 0, Kind == u'M');
+    EXPECT_EQ(Figure(Steps[2 + i], 4) != 0, Kind == u'M');  // ENOB too
+    EXPECT_NE(Summary[2 + i], SummaryBefore[2 + i]);
+    EXPECT_TRUE(Summary[2 + i].startsWith(PointLabel(TMP->TMPGrid, 1, Point) + ", " +
+                                          PointLabel(TMP->TMPGrid, 2, Point) + ", "));
+    EXPECT_EQ(Figure(Summary[2 + i], 3) != 0, Kind == u'M');
     // The step that failed says so.
-    if (Pattern[i] == u'F') {
-      EXPECT_TRUE(Status1.contains(QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(i / 2 + 1).arg(i % 2 + 1)))
+    if (Kind == u'F' || Kind == u'f') {
+      EXPECT_TRUE(Status1.contains(QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(i % 2 + 1)))
           << Status1.join(" | ").toStdString();
     }
+    // Its full file: its own samples and figures, or none and the zeros.
+    if (Kind == u'M' || Kind == u'F') {
+      const QList<QByteArray> Full = Lines(File(qPrintable(QStringLiteral("TEMP/LuTMP-%1.CSV").arg(FullFile++))));
+      ASSERT_GE(Full.size(), 2);
+      EXPECT_EQ(Full.size() > 2, Kind == u'M');
+      EXPECT_EQ(Full.back().split(',').value(0), Steps[2 + i].split(',').value(1).trimmed());
+      EXPECT_EQ(Figure(Full.back(), 3), Figure(Steps[2 + i], 4));
+    }
   }
+  EXPECT_FALSE(QFile::exists(File(qPrintable(QStringLiteral("TEMP/LuTMP-%1.CSV").arg(FullFile)))));
 }
 
 constexpr int64_t Second = 1'000'000;
@@ -507,23 +607,60 @@ const FaultRow FaultRows[] = {
     {"TwoChannelCountPastTheAnswer", RunKind::TwoChannel, 0,
      [](FaultRig& R) { R.Board.Firmware.ForcedStreamCount = 200; }, "Read Compelete", 0, "", Second / 10},
     // Sweeps: the failed step logs zeros and says so; the run goes on or ends as it should.
-    {"SweepBoardPulledInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Unplug(); }, "", 3, "MF00",
+    // A step without the board is a failed one too.
+    {"SweepBoardPulledInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Unplug(); }, "", 3, "MFFF",
      60 * Second},
-    {"SweepBoardSilentInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Silent = true; }, "", 3, "MF00",
+    {"SweepBoardSilentInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Silent = true; }, "", 3, "MFFF",
      60 * Second},
     {"SweepStopWhileTheBoardStreamsNothing", RunKind::TTest, 2,
      [](FaultRig& R) {
        R.Board.Firmware.StreamBatch = 0;
        QTimer::singleShot(50, R.Window.Button2, &QPushButton::click);
      },
-     "", 2, "MF00", 40 * Second},
+     "", 2, "Mf00", 40 * Second},
+    // Without the board at all: every step fails and says so; the summary carries this run's
+    // set points, not the good run's.
+    {"SweepWithoutTheBoard", RunKind::TTest, 0,
+     [](FaultRig& R) {
+       R.Board.Unplug();
+       SetCell(R.Window.TMPGrid, 1, 1, "12.50");
+       SetCell(R.Window.TMPGrid, 2, 2, "40.00");
+     },
+     "Read Error !!!!! Point - 2 , Step - 2", 3, "FFFF", 60 * Second},
+    // Point 1 step 2's register write fails; the link check reconnects the board before its
+    // capture, which would measure at step 1's settings.
+    {"SweepRegisterWriteFailsThenReconnects", RunKind::TTest, 0,
+     [](FaultRig& R) {
+       SimBoard* B = &R.Board;
+       TTMP* W = &R.Window;
+       R.Watch = [B, W](int Panel, const QString& Text) {
+         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2") B->FailTransfer(1);
+         // What the link check's timer does meanwhile.
+         if (Panel == 2 && !Board.Usb.Connected && Lu_UP) Lu_UP->CheckUsbLink();
+       };
+     },
+     "", 3, "MFMM", 60 * Second},
+    // A capture from the ENOB window still runs when point 1 step 2 would capture: that step
+    // cannot start its own, and logs zeros, not the figures the board record holds.
+    {"SweepEnobCaptureStillRunning", RunKind::TTest, 0,
+     [](FaultRig& R) {
+       TTMP* W = &R.Window;
+       R.Watch = [W](int Panel, const QString& Text) {
+         if (Panel != 1 || W->TempIndex != 1) return;
+         if (Text == "Channel - 0 , Step - 2") W->Anx().CatchADC->click();
+         if (Text.startsWith("Read Error") && W->Anx().CaptureRunning()) W->Anx().CatchADC->click();  // stops it
+       };
+     },
+     "", 3, "MFMM", 60 * Second},
     {"SweepChamberSilent", RunKind::TBegin, 0, [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); },
-     "", 1, "0000", 10 * Second},
+     "Chamber Error !!!!! Point - 1", 1, "0000", 10 * Second},
     {"SweepChamberSilentAfterPoint1", RunKind::TBegin, 2,
-     [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); }, "", 2, "MM00", 120 * Second},
+     [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); }, "Chamber Error !!!!! Point - 2", 2, "MM00",
+     120 * Second},
     {"SweepCalibratorSilent", RunKind::TTest, 0,
      [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "", 3, "MMMM", 180 * Second},
-    // An error that ends the run without its finish.
+    // An error that ends the run without its finish; the summary still goes with the step
+    // table it rewrote.
     {"SweepPoint2NotANumber", RunKind::TBegin, 0, [](FaultRig& R) { SetCell(R.Window.TMPGrid, 1, 2, "abc"); }, "", 2,
      "MM00", 120 * Second},
 };

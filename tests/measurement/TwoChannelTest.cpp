@@ -26,6 +26,7 @@
 #include "links/TOption.h"
 #include "links/UsbLink.h"
 #include "measurement/EnobGridModel.h"
+#include "measurement/SweepStep.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TwoChannelCapture.h"
 #include "platform/Clock.h"
@@ -324,11 +325,11 @@ TEST_F(TwoChannelTest, ClrTmpEmptiesTheSingleChannelCellsOnly) {
 TEST_F(TwoChannelTest, TriggerSetsBitTwoAndNeverWritesWithoutTheRead) {
   Board.Interface = LinkSpecial;
   Link.BlockReads = {0x81};
-  EXPECT_TRUE(W->TMPTRIGER(0));
+  EXPECT_TRUE(TMPTRIGER(Link));
   EXPECT_EQ(Link.Log, (QStringList{"readblock f0 1", "writeblock f0 1 85"}));
   Link.Log.clear();
   Link.BlockReadOk = false;
-  EXPECT_FALSE(W->TMPTRIGER(0));
+  EXPECT_FALSE(TMPTRIGER(Link));
   EXPECT_EQ(Link.Log, QStringList{"readblock f0 1"});
 }
 
@@ -336,14 +337,14 @@ TEST_F(TwoChannelTest, TimedWaitCountsSecondsAndEndsWhenTheProgramCloses) {
   // Zero seconds: the first pass in which the clock has moved ends it.
   Clock.SetSpinStep(1000);
   const int64_t T0 = Clock.NowUs();
-  W->WaitTRIGER(0);
+  WaitTRIGER(0);
   EXPECT_EQ(Clock.NowUs() - T0, 1000);
   EXPECT_EQ(Status, (QStringList{"0", "0"}));
 
   // 75 s in half-second passes: 0 to 59, then 0 to 15.
   Status.clear();
   Clock.SetSpinStep(500'000);
-  W->WaitTRIGER(75);
+  WaitTRIGER(75);
   QStringList Shown, Seconds;
   for (const QString& S : Status)
     if (Shown.isEmpty() || Shown.last() != S) Shown << S;
@@ -357,7 +358,7 @@ TEST_F(TwoChannelTest, TimedWaitCountsSecondsAndEndsWhenTheProgramCloses) {
     if (Text == "5") LongOperation::StopAll();
   };
   const int64_t T1 = Clock.NowUs();
-  W->WaitTRIGER(100000);
+  WaitTRIGER(100000);
   EXPECT_LT(Clock.NowUs() - T1, 10'000'000);
   EXPECT_EQ(LongOperation::Running(), 0);
 }
@@ -419,7 +420,7 @@ TEST_F(SimTwoChannelTest, NeverStoresPastTheArrays) {
 TEST_F(SimTwoChannelTest, TriggerOverTheSpecialLinkSetsBitTwoOfF0) {
   Board.Interface = LinkSpecial;
   Fw().Memory[0xF0] = 0x81;
-  EXPECT_TRUE(W->TMPTRIGER(0));
+  EXPECT_TRUE(TMPTRIGER(W->Capture().Link()));
   EXPECT_EQ(Fw().Memory[0xF0], 0x85);
   W->CatchACDCOMSH("1.2");  // the capture clears bit 1 only
   EXPECT_EQ(Fw().Memory[0xF0], 0x85);
