@@ -18,7 +18,9 @@
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/ComPort.h"
+#include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "platform/XlsxExport.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLuPopSelHex.h"
@@ -106,6 +108,11 @@ void WireWindows() {
 }
 
 }  // namespace
+
+void PrepareProcess() {
+  KeepRunningPastFileSizeLimit();
+  RemoveStaleXlsxWork();
+}
 
 void CreateForms(const QString& AppDir) {
   ::AppDir = AppDir;

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The first step of every program, before anything is written: a write past the file-size
+// limit (ulimit -f) is refused and reported like a full disk instead of ending the program,
+// and the spreadsheet work folders that killed runs left behind are removed.
+void PrepareProcess();
 // Creates the forms (the application object must exist). AppDir ends with a separator.
 void CreateForms(const QString& AppDir);
 // The start-up step: the main window's FormActivate (settings and set-up files), then the
