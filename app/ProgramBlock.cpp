@@ -186,7 +186,7 @@ int RunProgram(const QString& AppDir) {
   try {
     ActivateForms();
   } catch (const std::exception& e) {
-    // A settings or set-up file that cannot be read ends the program before it shows.
+    // Whatever else the start-up step throws ends the program before it shows.
     TheUi().Message(nullptr, QStringLiteral("LU2957 OKTAVIN HID V1.2"), QString::fromLocal8Bit(e.what()),
                     BlockingUi::Icon::Error);
     DestroyForms();

@@ -179,24 +179,38 @@ void SaveSettingsFile(const QString& FileName) {
   w.Commit(FileName);
 }
 
-void LoadSettingsFile(const QString& FileName) {
-  VrefRead = {};
-  if (!QFile::exists(FileName)) SaveSettingsFile(FileName);
-  TextReader F(FileName);
-  SettingsRecord R;
-  try {
-    // A foreign file is left alone: no settings, no chip description, port lists as they are.
-    if (!ReadSettings(F, R)) return;
-  } catch (...) {
-    ApplySettings(R);  // the groups before the bad number took effect
-    throw;
-  }
-  ApplySettings(R);
+namespace {
 
-  // Whatever the file or the description says, start-up leaves the bridge in force.
+// The groups read, then the start-up's own step: whatever the file or the description
+// says, the bridge is in force afterwards, and the port lists are locked.
+void StartWith(const SettingsRecord& R) {
+  ApplySettings(R);
   Board.Interface = LinkBridge;
   if (Option) Option->GetSELUP(0);
   Board.Interface = LinkBridge;
   if (Option)
     for (QComboBox* list : {Option->TXBaud, Option->TXCOM, Option->TXParity, Option->CLPT}) list->setEnabled(false);
+}
+
+}  // namespace
+
+void LoadSettingsFile(const QString& FileName) {
+  VrefRead = {};
+  // What a new file would hold: the windows as they are before the read.
+  const QByteArray Fresh = FormatSettings(CollectSettings());
+  SettingsRecord R;
+  try {
+    if (!QFile::exists(FileName)) SaveSettingsFile(FileName);
+    TextReader F(FileName);
+    // A foreign file is left alone: no settings, no chip description, port lists as they are.
+    if (!ReadSettings(F, R)) return;
+  } catch (...) {
+    // Nothing of a file that cannot be read: the program starts as a first run would.
+    TextReader New(Fresh, FileName);
+    SettingsRecord Defaults;
+    ReadSettings(New, Defaults);
+    StartWith(Defaults);
+    throw;
+  }
+  StartWith(R);
 }
