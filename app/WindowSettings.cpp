@@ -26,13 +26,9 @@ namespace {
 // here so it survives to the next write.
 int32_t FullFileKept = 0;
 
-// Line 23 as read and the text it gave the reference-voltage edit: while the edit still
-// shows that text, the line is written back byte for byte (bytes that are no code page
-// 950 text survive).
-struct {
-  QByteArray Bytes;
-  QString Shown;
-} VrefRead;
+// Line 23 as read: while the reference-voltage edit still shows its text, the line is
+// written back byte for byte.
+QByteArray VrefRead;
 
 // An index from the file selects an item only when the list holds it; otherwise none.
 void Select(QComboBox* List, int32_t Index) {
@@ -77,7 +73,7 @@ SettingsRecord CollectSettings() {
     R.CFunADC = IndexOf(AnxADC->CFunADC);
     R.ComFun = IndexOf(AnxADC->ComFun);
     const QString Vref = AnxADC->EREFV->text();
-    R.Vref = Vref == VrefRead.Shown ? VrefRead.Bytes : ToCp950(Vref);
+    R.Vref = ToCp950Keeping(Vref, VrefRead);
     R.CMAVR = IndexOf(AnxADC->CMAVR);
     R.Gv = AnxADC->EGv->text().trimmed().toInt();  // the edit only ever holds a whole number
     R.Temper = AnxADC->ChTemper->isChecked() ? 1 : 0;
@@ -158,8 +154,8 @@ void ApplySettings(const SettingsRecord& R) {
     else PhotoChecked = true;
   }
   if (g >= 12 && AnxADC) {
-    VrefRead = {R.Vref, DecodeCp950(R.Vref)};
-    AnxADC->EREFV->setText(VrefRead.Shown);
+    VrefRead = R.Vref;
+    AnxADC->EREFV->setText(DecodeCp950(R.Vref));
   }
   if (g >= 13 && AnxADC) Select(AnxADC->CMAVR, R.CMAVR);
   if (g >= 14) {

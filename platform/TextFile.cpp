@@ -274,7 +274,11 @@ TextWriter& TextWriter::Text(const QByteArray& Bytes) {
   return *this;
 }
 
-QList<QByteArray> SplitLines(const QByteArray& Text) {
+QList<QByteArray> SplitLines(const QByteArray& Text, bool* LastLineEnded) {
+  if (LastLineEnded) {
+    const QByteArray Kept = BeforeEndOfFileMark(Text);
+    *LastLineEnded = Kept.isEmpty() || IsLineEnd(Kept.back());
+  }
   TextReader R(Text, QString());
   QList<QByteArray> Lines;
   while (!R.Eof()) Lines.append(R.ReadLine());

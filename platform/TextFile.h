@@ -52,8 +52,9 @@ class TextReader {
 };
 
 // The lines of Text as TextReader reads them; a line end at the very end starts no
-// further line, and an empty text has none.
-QList<QByteArray> SplitLines(const QByteArray& Text);
+// further line, and an empty text has none. LastLineEnded: False when the last line has
+// no line end (the text may be cut off inside it).
+QList<QByteArray> SplitLines(const QByteArray& Text, bool* LastLineEnded = nullptr);
 
 // The whole of a file's bytes; False with the system's reason in Error.
 bool ReadFileWhole(const QString& FileName, QByteArray& Bytes, QString& Error);
