@@ -109,8 +109,11 @@ SaveResult SaveInPlace(const QByteArray& Path, const QByteArray& Bytes) {
     return R;
   }
   R.Reason = SystemReason(errno);
-  if (!Rewrite(F.Get(), Old))
+  if (!WriteAt(F.Get(), Old, 0) || ::ftruncate(F.Get(), Old.size()) != 0)
     R.Reason += QStringLiteral(" (the previous contents could not be put back: %1)").arg(SystemReason(errno));
+  else if (Sync(F.Get()) != 0)
+    R.Reason += QStringLiteral(" (the previous contents were put back, but the disk refused to flush them: %1)")
+                    .arg(SystemReason(errno));
   return R;
 }
 

@@ -332,8 +332,11 @@ void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
   try {
     Writer(FileName);
   } catch (const std::exception& e) {
-    // The writer's text names the file and the system's reason.
-    TheUi().Message(this, windowTitle(), QString::fromLocal8Bit(e.what()), BlockingUi::Icon::Error);
+    // The file writers' texts name the file and the system's reason; it is not said twice.
+    const QString Shown = QDir::toNativeSeparators(FileName);
+    QString Text = QString::fromLocal8Bit(e.what());
+    if (!Text.contains(Shown)) Text = QStringLiteral("%1 could not be written:\n%2").arg(Shown, Text);
+    TheUi().Message(this, windowTitle(), Text, BlockingUi::Icon::Error);
   }
 }
 

@@ -48,6 +48,8 @@ namespace {
 // Below every file written here, above the old contents.
 constexpr rlim_t SizeLimit = 64;
 const QByteArray Old = "old\r\n";
+// Longer than every file written here: a rewrite in place must cut it.
+const QByteArray LongOld = QByteArray("old\r\n").repeated(20000);
 
 QByteArray ReadAll(const QString& Path) {
   QFile F(Path);
@@ -59,9 +61,9 @@ constexpr uid_t OtherUser = 1234;
 constexpr gid_t OtherGroup = 1234;
 
 // The old file, writable or not, and whose.
-void PutOld(const QString& Path, mode_t Mode, bool OtherUsers = false) {
+void PutOld(const QString& Path, mode_t Mode, bool OtherUsers = false, const QByteArray& Bytes = Old) {
   QFile F(Path);
-  ASSERT_TRUE(F.open(QIODevice::WriteOnly) && F.write(Old) == Old.size());
+  ASSERT_TRUE(F.open(QIODevice::WriteOnly) && F.write(Bytes) == Bytes.size());
   F.close();
   if (OtherUsers) {
     ASSERT_EQ(chown(QFile::encodeName(Path).constData(), OtherUser, OtherGroup), 0);
@@ -173,6 +175,7 @@ struct Scene {
   ChildSetting Child;
   const char* Reason;  // empty: the save succeeds
   bool OtherUsers = false;  // the old file belongs to another user (the save runs as root)
+  const QByteArray& OldBytes = Old;
 };
 constexpr ChildSetting Plain{}, SizeLimited{true}, FlushRefused{false, true}, Root{false, false, true};
 const Scene Scenes[] = {
@@ -180,11 +183,16 @@ const Scene Scenes[] = {
     {"full disk, no file", false, false, 0666, SizeLimited, "File too large"},
     {"read-only folder, writable file", true, true, 0666, Plain, ""},
     {"read-only folder, writable file, full disk", true, true, 0666, SizeLimited, "File too large"},
+    {"read-only folder, longer writable file", true, true, 0666, Plain, "", false, LongOld},
     {"read-only folder, no file", true, false, 0666, Plain, "Permission denied"},
     {"read-only file", false, true, 0444, Plain, "Permission denied"},
+    // Run as nobody over the tests' own file: it cannot be given back, so it is rewritten.
+    {"another user's writable file", false, true, 0666, Plain, ""},
     {"refused flush, old file", false, true, 0666, FlushRefused, "Input/output error"},
     {"refused flush, no file", false, false, 0666, FlushRefused, "Input/output error"},
     {"refused flush, read-only folder, writable file", true, true, 0666, FlushRefused, "Input/output error"},
+    {"refused flush, read-only folder, longer writable file", true, true, 0666, FlushRefused, "Input/output error",
+     false, LongOld},
     {"root over another user's file", false, true, 0640, Root, "", true},
     {"root over a read-only file", false, true, 0444, Root, ""},
 };
@@ -287,7 +295,7 @@ TEST_F(FileWritersTest, EveryWriterKeepsTheOldFileAndReportsTheSystemsReason) {
       std::vector<QString> Files{D + W.File};
       for (const char* A : W.Also) Files.push_back(D + A);
       for (const QString& F : Files)
-        if (S.OldFile) PutOld(F, S.FileMode, S.OtherUsers);
+        if (S.OldFile) PutOld(F, S.FileMode, S.OtherUsers, S.OldBytes);
       chmod(QFile::encodeName(D).constData(), 0777);
       chmod(QFile::encodeName(D + "TEMP").constData(), 0777);
       chmod(QFile::encodeName(Folder).constData(), S.ReadOnlyFolder ? 0555 : 0777);
@@ -307,7 +315,7 @@ TEST_F(FileWritersTest, EveryWriterKeepsTheOldFileAndReportsTheSystemsReason) {
             << Report.toStdString();
         if (S.OldFile) {
           EXPECT_FALSE(Report.contains("Cannot create")) << Report.toStdString();  // it is there
-          EXPECT_EQ(ReadAll(D + W.File), Old);
+          EXPECT_EQ(ReadAll(D + W.File), S.OldBytes);
         }
         EXPECT_EQ(Shown(Listing(Folder)), Shown(Before));
         continue;
@@ -319,7 +327,7 @@ TEST_F(FileWritersTest, EveryWriterKeepsTheOldFileAndReportsTheSystemsReason) {
       } else {
         EXPECT_TRUE(WholeZip(ReadAll(Written)));
       }
-      if (FallsBack) { EXPECT_EQ(ReadAll(D + W.File), Old); }
+      if (FallsBack) { EXPECT_EQ(ReadAll(D + W.File), S.OldBytes); }
       for (const QString& Name : Listing(Folder)) EXPECT_FALSE(Name.contains(".lusave-")) << Name.toStdString();
       // The replaced file is still its owner's, as they had it.
       if (S.OldFile && !FallsBack)
