@@ -18,7 +18,9 @@
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/ComPort.h"
+#include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "platform/XlsxExport.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
 #include "workbench/TLuPopSelHex.h"
@@ -109,6 +111,11 @@ void WireWindows() {
 
 }  // namespace
 
+void PrepareProcess() {
+  KeepRunningPastFileSizeLimit();
+  RemoveStaleXlsxWork();
+}
+
 void CreateForms(const QString& AppDir) {
   ::AppDir = AppDir;
   ComPort::SetAppDir(AppDir);  // ComPorts.cfg lives beside the program
@@ -181,7 +188,7 @@ int RunProgram(const QString& AppDir) {
   try {
     ActivateForms();
   } catch (const std::exception& e) {
-    // A settings or set-up file that cannot be read ends the program before it shows.
+    // Whatever else the start-up step throws ends the program before it shows.
     TheUi().Message(nullptr, QStringLiteral("LU2957 OKTAVIN HID V1.2"), QString::fromLocal8Bit(e.what()),
                     BlockingUi::Icon::Error);
     DestroyForms();

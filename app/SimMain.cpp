@@ -20,6 +20,7 @@ void OnPlugSignal(int Signal) { PlugRequest = Signal == SIGUSR1 ? 1 : 2; }
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  PrepareProcess();
   QApplication app(argc, argv);
   SimBus bus;
   bus.AddDefaultBoard();

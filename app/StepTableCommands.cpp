@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
+#include "platform/Cp950.h"
 #include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
@@ -48,13 +50,25 @@ void Status(const QString& Text) { CallHook(Hooks().StatusText, 0, Text); }
 
 // ---- instrument step lists ----------------------------------------------------------------
 
+// The command bytes each row of a list file was downloaded with, by file: a row that still
+// shows the text they read as is saved with them (bytes that are no code page 950 text
+// survive a download and a save).
+std::map<QByteArray, std::map<int, QByteArray>>& DownloadedCommands() {
+  static std::map<QByteArray, std::map<int, QByteArray>> Commands;
+  return Commands;
+}
+
 void SaveStepList(const TStepListForm* List, const char* Name) {
   if (!TMP || !List) return;
   const int n = TMP->Modenum();
+  const std::map<int, QByteArray>& read = DownloadedCommands()[Name];
   TextWriter w;
   for (int s = 1; s <= n; ++s) {
     if (!List->SetsInstrument(s)) continue;
-    w.Text(Field(List->StepText(s), StepFieldWidth, Name, 1, s)).Text(ToCp950(List->Command(s))).EndLine();
+    const auto was = read.find(s);
+    w.Text(Field(List->StepText(s), StepFieldWidth, Name, 1, s))
+        .Text(ToCp950Keeping(List->Command(s), was == read.end() ? QByteArray() : was->second))
+        .EndLine();
   }
   w.Commit(TableFile(Name));
 }
@@ -65,17 +79,26 @@ void DownloadStepList(TStepListForm* List, const char* Name, bool EveryLine) {
   if (!TMP || !List) return;
   const int n = TMP->Modenum();
   for (int r = 1; r <= n; ++r) List->SetStep(r, QString(), QString());
+  std::map<int, QByteArray>& read = DownloadedCommands()[Name];
+  read.clear();
   const QString file = TableFile(Name);
   if (!QFile::exists(file)) return;
   TextReader f(file);
-  int r = 1;
+  int last = 0;  // the row the line before went to
   while (!f.Eof()) {
     const QByteArray line = f.ReadLine();
     const QString step = HexDigitsOf(line.left(StepFieldWidth));
-    if (!EveryLine && LeadingWholeNumber(step) <= 0) continue;
-    // Lines past the list's rows have nowhere to go.
-    List->SetStep(r, step, DecodeCp950(line.mid(StepFieldWidth)));
-    ++r;
+    const int number = LeadingWholeNumber(step);
+    if (!EveryLine && number <= 0) continue;
+    // A saved list keeps only the rows that set the instrument: each line goes back to the
+    // row its step names, so a list with gaps loads as it was saved. A step that names no
+    // later row (none, a repeat, a smaller one) takes the next row, as a file of steps 1,
+    // 2, 3... always did. Lines past the list's rows have nowhere to go.
+    const int r = number > last ? number : last + 1;
+    const QByteArray command = line.mid(StepFieldWidth);
+    List->SetStep(r, step, DecodeCp950(command));
+    read[r] = command;
+    last = r;
   }
 }
 

@@ -7,14 +7,16 @@
 
 #include <QString>
 
-// "Save Fluke", "Save Power": the rows whose "Step" cell is a non-zero hex number.
+// "Save Fluke", "Save Power": the rows whose "Step" cell is a non-zero hex number. A
+// command still as downloaded is written with the bytes it was read from.
 void SaveFlukeTable();
 void SavePowerTable();
 // "Save Reg": counts the register columns and steps, then writes Register.txt, Delay.txt
 // and ACM.txt, each whole before the next.
 void SaveRegTables();
 // "DownLoad Fluke": clears the list, then takes the lines whose step has a leading number
-// above 0. A missing file leaves the list cleared.
+// above 0, each into the row that number names (the next row when it names none after the
+// line before). A missing file leaves the list cleared.
 void DownloadFlukeTable();
 // "Download Power": as "DownLoad Fluke", but every line is taken.
 void DownloadPowerTable();

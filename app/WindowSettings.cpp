@@ -26,13 +26,9 @@ namespace {
 // here so it survives to the next write.
 int32_t FullFileKept = 0;
 
-// Line 23 as read and the text it gave the reference-voltage edit: while the edit still
-// shows that text, the line is written back byte for byte (bytes that are no code page
-// 950 text survive).
-struct {
-  QByteArray Bytes;
-  QString Shown;
-} VrefRead;
+// Line 23 as read: while the reference-voltage edit still shows its text, the line is
+// written back byte for byte.
+QByteArray VrefRead;
 
 // An index from the file selects an item only when the list holds it; otherwise none.
 void Select(QComboBox* List, int32_t Index) {
@@ -77,7 +73,7 @@ SettingsRecord CollectSettings() {
     R.CFunADC = IndexOf(AnxADC->CFunADC);
     R.ComFun = IndexOf(AnxADC->ComFun);
     const QString Vref = AnxADC->EREFV->text();
-    R.Vref = Vref == VrefRead.Shown ? VrefRead.Bytes : ToCp950(Vref);
+    R.Vref = ToCp950Keeping(Vref, VrefRead);
     R.CMAVR = IndexOf(AnxADC->CMAVR);
     R.Gv = AnxADC->EGv->text().trimmed().toInt();  // the edit only ever holds a whole number
     R.Temper = AnxADC->ChTemper->isChecked() ? 1 : 0;
@@ -161,8 +157,8 @@ void ApplySettings(const SettingsRecord& R) {
     else PhotoChecked = true;
   }
   if (g >= 12 && AnxADC) {
-    VrefRead = {R.Vref, DecodeCp950(R.Vref)};
-    AnxADC->EREFV->setText(VrefRead.Shown);
+    VrefRead = R.Vref;
+    AnxADC->EREFV->setText(DecodeCp950(R.Vref));
   }
   if (g >= 13 && AnxADC) Select(AnxADC->CMAVR, R.CMAVR);
   if (g >= 14) {
@@ -182,24 +178,38 @@ void SaveSettingsFile(const QString& FileName) {
   w.Commit(FileName);
 }
 
-void LoadSettingsFile(const QString& FileName) {
-  VrefRead = {};
-  if (!QFile::exists(FileName)) SaveSettingsFile(FileName);
-  TextReader F(FileName);
-  SettingsRecord R;
-  try {
-    // A foreign file is left alone: no settings, no chip description, port lists as they are.
-    if (!ReadSettings(F, R)) return;
-  } catch (...) {
-    ApplySettings(R);  // the groups before the bad number took effect
-    throw;
-  }
-  ApplySettings(R);
+namespace {
 
-  // Whatever the file or the description says, start-up leaves the bridge in force.
+// The groups read, then the start-up's own step: whatever the file or the description
+// says, the bridge is in force afterwards, and the port lists are locked.
+void StartWith(const SettingsRecord& R) {
+  ApplySettings(R);
   Board.Interface = LinkBridge;
   if (Option) Option->GetSELUP(0);
   Board.Interface = LinkBridge;
   if (Option)
     for (QComboBox* list : {Option->TXBaud, Option->TXCOM, Option->TXParity, Option->CLPT}) list->setEnabled(false);
+}
+
+}  // namespace
+
+void LoadSettingsFile(const QString& FileName) {
+  VrefRead = {};
+  // What a new file would hold: the windows as they are before the read.
+  const QByteArray Fresh = FormatSettings(CollectSettings());
+  SettingsRecord R;
+  try {
+    if (!QFile::exists(FileName)) SaveSettingsFile(FileName);
+    TextReader F(FileName);
+    // A foreign file is left alone: no settings, no chip description, port lists as they are.
+    if (!ReadSettings(F, R)) return;
+  } catch (...) {
+    // Nothing of a file that cannot be read: the program starts as a first run would.
+    TextReader New(Fresh, FileName);
+    SettingsRecord Defaults;
+    ReadSettings(New, Defaults);
+    StartWith(Defaults);
+    throw;
+  }
+  StartWith(R);
 }

@@ -15,6 +15,8 @@ void ApplySettings(const SettingsRecord& R);
 // SaveConfig and LoadConfig of the main window. Save writes the file whole or not at all;
 // Load writes a missing file first, then reads and applies it, forces the bridge link kind
 // around the chip description load and locks the options window's port lists. Both throw
-// InOutError on failure.
+// InOutError on failure; a Load that fails (a file that cannot be created or read, a
+// number that does not parse) first applies the settings a new file would hold, as a first
+// run does, chip description included.
 void SaveSettingsFile(const QString& FileName);
 void LoadSettingsFile(const QString& FileName);

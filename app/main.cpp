@@ -6,6 +6,7 @@
 #include "platform/RealUsbBus.h"
 
 int main(int argc, char* argv[]) {
+  PrepareProcess();
   QApplication app(argc, argv);
   RealUsbBus bus;
   SetBus(&bus);

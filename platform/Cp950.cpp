@@ -47,3 +47,7 @@ QString DecodeCp950(const QByteArray& Bytes) {
   return QString::fromUtf8(Out.data(), static_cast<qsizetype>(OutPtr - Out.data()));
 }
 
+
+QByteArray ToCp950Keeping(const QString& Text, const QByteArray& Read) {
+  return !Read.isEmpty() && DecodeCp950(Read) == Text ? Read : ToCp950(Text);
+}

@@ -3,12 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,66 +31,170 @@ QByteArray BeforeEndOfFileMark(QByteArray Bytes) {
 
 QString SystemReason(int Errno) { return QString::fromLocal8Bit(std::strerror(Errno)); }
 
-// Every byte handed to the system (the device is unbuffered: a short write is a refusal
-// the next write names) and flushed.
-bool WriteAll(QFileDevice& F, const QByteArray& Bytes, QString& Reason) {
+int FlushToDisk(int Fd) { return ::fdatasync(Fd); }
+SyncFunction Sync = &FlushToDisk;
+
+// An open descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int Fd) : fd_(Fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  bool Open() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Every byte of Bytes from Offset on; False with errno set.
+bool WriteAt(int Fd, const QByteArray& Bytes, off_t Offset) {
   qsizetype Done = 0;
   while (Done < Bytes.size()) {
-    const qint64 N = F.write(Bytes.constData() + Done, Bytes.size() - Done);
+    const ssize_t N = ::pwrite(Fd, Bytes.constData() + Done, static_cast<size_t>(Bytes.size() - Done), Offset + Done);
+    if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
-      Reason = F.errorString();
+      if (N == 0) errno = EIO;
       return false;
     }
-    Done += static_cast<qsizetype>(N);
-  }
-  if (!F.flush()) {
-    Reason = F.errorString();
-    return false;
+    Done += N;
   }
   return true;
+}
+
+bool ReadRest(int Fd, QByteArray& Bytes) {
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) return true;
+    Bytes.append(Buffer, N);
+  }
 }
 
 // From the start of an open file: Bytes and nothing after them, on the disk.
-bool Rewrite(QFile& F, const QByteArray& Bytes, QString& Reason) {
-  if (!F.seek(0) || !WriteAll(F, Bytes, Reason)) {
-    if (Reason.isEmpty()) Reason = F.errorString();
-    return false;
-  }
-  if (!F.resize(Bytes.size())) {
-    Reason = F.errorString();
-    return false;
-  }
-  if (::fsync(F.handle()) != 0) {
-    Reason = SystemReason(errno);
-    return false;
-  }
-  return true;
+bool Rewrite(int Fd, const QByteArray& Bytes) {
+  return WriteAt(Fd, Bytes, 0) && ::ftruncate(Fd, Bytes.size()) == 0 && Sync(Fd) == 0;
 }
 
-// The folder takes no temporary file: the file itself is rewritten, its old contents
-// kept in memory to be put back when the new ones do not fit.
-SaveResult SaveInPlace(const QString& FileName, const QByteArray& Bytes) {
+// The folder takes no temporary file, or the old owner cannot be given to one: the file
+// itself is rewritten, its old contents kept in memory. Room for the new bytes is taken
+// first, so a full disk or a size limit refuses before a byte changes; the new bytes then
+// go in with one write and the file is cut right after it. Only a kill between those two
+// calls leaves new bytes followed by old ones; any failure puts the old bytes back.
+SaveResult SaveInPlace(const QByteArray& Path, const QByteArray& Bytes) {
   SaveResult R;
-  QFile F(FileName);
-  if (!F.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-    R.Reason = F.errorString();
+  R.Existed = true;
+  const Descriptor F(::open(Path.constData(), O_RDWR | O_CLOEXEC));
+  QByteArray Old;
+  if (!F.Open() || !ReadRest(F.Get(), Old)) {
+    R.Reason = SystemReason(errno);
     return R;
   }
   R.Opened = true;
-  const QByteArray Old = F.readAll();
-  if (F.error() != QFileDevice::NoError) {
-    R.Reason = F.errorString();
-    return R;
+  if (Bytes.size() > Old.size()) {
+    const int Refused = ::posix_fallocate(F.Get(), 0, Bytes.size());
+    if (Refused != 0) {
+      (void)::ftruncate(F.Get(), Old.size());  // whatever room was taken goes again
+      R.Reason = SystemReason(Refused);
+      return R;
+    }
   }
-  if (Rewrite(F, Bytes, R.Reason)) {
+  if (Rewrite(F.Get(), Bytes)) {
     R.Ok = true;
     return R;
   }
-  F.unsetError();
-  QString Lost;
-  if (!Rewrite(F, Old, Lost))
-    R.Reason += QStringLiteral(" (the previous contents could not be put back: %1)").arg(Lost);
+  R.Reason = SystemReason(errno);
+  if (!WriteAt(F.Get(), Old, 0) || ::ftruncate(F.Get(), Old.size()) != 0)
+    R.Reason += QStringLiteral(" (the previous contents could not be put back: %1)").arg(SystemReason(errno));
+  else if (Sync(F.Get()) != 0)
+    R.Reason += QStringLiteral(" (the previous contents were put back, but the disk refused to flush them: %1)")
+                    .arg(SystemReason(errno));
   return R;
+}
+
+// The temporary files beside a file: NAME.lusave-XXXXXX.
+constexpr char TempTag[] = ".lusave-";
+constexpr int TempRandomChars = 6;
+constexpr char TempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+QByteArray FolderOf(const QByteArray& Path) {
+  const qsizetype Slash = Path.lastIndexOf('/');
+  return Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);
+}
+
+QByteArray NameOf(const QByteArray& Path) { return Path.mid(Path.lastIndexOf('/') + 1); }
+
+bool IsTemporaryOf(const QByteArray& Entry, const QByteArray& Name) {
+  const QByteArray Prefix = Name + TempTag;
+  if (Entry.size() != Prefix.size() + TempRandomChars || !Entry.startsWith(Prefix)) return false;
+  for (qsizetype I = Prefix.size(); I < Entry.size(); ++I)
+    if (!std::strchr(TempChars, Entry[I])) return false;
+  return true;
+}
+
+// A save in progress holds a lock on its temporary file; one whose program was killed
+// holds none, and goes.
+void RemoveStaleTemporaries(const QByteArray& Path) {
+  const QByteArray Folder = FolderOf(Path);
+  DIR* D = ::opendir(Folder.constData());
+  if (!D) return;
+  while (const dirent* E = ::readdir(D)) {
+    const QByteArray Entry(E->d_name);
+    if (!IsTemporaryOf(Entry, NameOf(Path))) continue;
+    const QByteArray Temp = Folder + '/' + Entry;
+    const Descriptor F(::open(Temp.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat Opened {}, Named {};
+    if (F.Open() && ::flock(F.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(F.Get(), &Opened) == 0 &&
+        S_ISREG(Opened.st_mode) && ::lstat(Temp.constData(), &Named) == 0 && Named.st_dev == Opened.st_dev &&
+        Named.st_ino == Opened.st_ino)
+      ::unlink(Temp.constData());
+  }
+  ::closedir(D);
+}
+
+// A new temporary file beside Path, locked while the save lasts; -1 with errno set.
+int CreateTemporary(const QByteArray& Path, mode_t Mode, QByteArray& Temp) {
+  for (int Try = 0; Try < 100; ++Try) {
+    Temp = Path + TempTag;
+    for (int I = 0; I < TempRandomChars; ++I)
+      Temp += TempChars[QRandomGenerator::global()->bounded(static_cast<int>(sizeof TempChars - 1))];
+    const int Fd = ::open(Temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
+    if (Fd >= 0) {
+      ::flock(Fd, LOCK_EX);
+      return Fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// The replaced file's owner, group and mode on the new one (the owner first: a change of
+// owner clears the set-user-ID bits).
+bool TakeOwnerAndMode(int Fd, const struct stat& Old) {
+  struct stat New {};
+  if (::fstat(Fd, &New) != 0) return false;
+  if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0)
+    return false;
+  return ::fchmod(Fd, Old.st_mode & 07777) == 0;
+}
+
+// Where a save lands: the file a symbolic link leads to, even one that does not exist yet.
+QString SavedPath(const QString& FileName) {
+  QFileInfo Info(FileName);
+  for (int Depth = 0; Depth < 128 && Info.isSymLink(); ++Depth) Info.setFile(Info.symLinkTarget());
+  return Info.isSymLink() ? FileName : Info.filePath();
+}
+
+// Makes the rename itself last; the bytes are on the disk already, so a refusal here
+// loses nothing (at worst the old file comes back after a crash).
+void SyncFolder(const QByteArray& Folder) {
+  const Descriptor F(::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (F.Open()) (void)::fsync(F.Get());
 }
 
 }  // namespace
@@ -168,7 +277,11 @@ TextWriter& TextWriter::Text(const QByteArray& Bytes) {
   return *this;
 }
 
-QList<QByteArray> SplitLines(const QByteArray& Text) {
+QList<QByteArray> SplitLines(const QByteArray& Text, bool* LastLineEnded) {
+  if (LastLineEnded) {
+    const QByteArray Kept = BeforeEndOfFileMark(Text);
+    *LastLineEnded = Kept.isEmpty() || IsLineEnd(Kept.back());
+  }
   TextReader R(Text, QString());
   QList<QByteArray> Lines;
   while (!R.Eof()) Lines.append(R.ReadLine());
@@ -187,32 +300,52 @@ bool ReadFileWhole(const QString& FileName, QByteArray& Bytes, QString& Error) {
 
 SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes) {
   SaveResult R;
-  const QFileInfo Info(FileName);
-  // A file the user may not write is not replaced behind its back.
-  if (Info.isFile() && ::access(QFile::encodeName(FileName).constData(), W_OK) != 0) {
+  const QByteArray Path = QFile::encodeName(SavedPath(FileName));
+  struct stat Old {};
+  if (::stat(Path.constData(), &Old) == 0) {
+    R.Existed = true;
+    if (!S_ISREG(Old.st_mode)) {
+      R.Reason = S_ISDIR(Old.st_mode) ? SystemReason(EISDIR) : QStringLiteral("Not a regular file");
+      return R;
+    }
+    // A file the user may not write is not replaced behind its back.
+    if (::access(Path.constData(), W_OK) != 0) {
+      R.Reason = SystemReason(errno);
+      return R;
+    }
+  } else if (errno != ENOENT) {
     R.Reason = SystemReason(errno);
     return R;
   }
-  QSaveFile F(FileName);
-  // Unbuffered: a write the system refuses fails here, not in a flush inside commit(),
-  // which would still rename the cut file over the old one.
-  if (!F.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    if (Info.isFile()) return SaveInPlace(FileName, Bytes);
-    R.Reason = F.errorString();
+
+  RemoveStaleTemporaries(Path);
+  QByteArray Temp;
+  // Private until it has the old file's mode.
+  const Descriptor F(CreateTemporary(Path, R.Existed ? 0600 : 0666, Temp));
+  if (!F.Open()) {
+    if (R.Existed) return SaveInPlace(Path, Bytes);
+    R.Reason = SystemReason(errno);
     return R;
+  }
+  if (R.Existed && !TakeOwnerAndMode(F.Get(), Old)) {
+    ::unlink(Temp.constData());
+    return SaveInPlace(Path, Bytes);
   }
   R.Opened = true;
-  if (!WriteAll(F, Bytes, R.Reason)) {
-    F.cancelWriting();
+  // QSaveFile would not do: its commit renames the file even when the flush failed.
+  if (!WriteAt(F.Get(), Bytes, 0) || Sync(F.Get()) != 0 || ::rename(Temp.constData(), Path.constData()) != 0) {
+    R.Reason = SystemReason(errno);
+    ::unlink(Temp.constData());
     return R;
   }
-  if (!F.commit()) {
-    R.Reason = F.errorString();
-    return R;
-  }
+  SyncFolder(FolderOf(Path));
   R.Ok = true;
   return R;
 }
+
+SyncFunction SetSyncFunction(SyncFunction Function) { return std::exchange(Sync, Function ? Function : &FlushToDisk); }
+
+void KeepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error) {
   const SaveResult R = SaveWhole(FileName, Bytes);
@@ -223,6 +356,6 @@ bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& E
 void TextWriter::Commit(const QString& FileName) const {
   const SaveResult R = SaveWhole(FileName, data_);
   if (!R.Ok)
-    throw InOutError((R.Opened ? QStringLiteral("Cannot write %1: %2") : QStringLiteral("Cannot create %1: %2"))
+    throw InOutError((R.Opened || R.Existed ? QStringLiteral("Cannot write %1: %2") : QStringLiteral("Cannot create %1: %2"))
                          .arg(Shown(FileName), R.Reason));
 }

@@ -52,8 +52,9 @@ class TextReader {
 };
 
 // The lines of Text as TextReader reads them; a line end at the very end starts no
-// further line, and an empty text has none.
-QList<QByteArray> SplitLines(const QByteArray& Text);
+// further line, and an empty text has none. LastLineEnded: False when the last line has
+// no line end (the text may be cut off inside it).
+QList<QByteArray> SplitLines(const QByteArray& Text, bool* LastLineEnded = nullptr);
 
 // The whole of a file's bytes; False with the system's reason in Error.
 bool ReadFileWhole(const QString& FileName, QByteArray& Bytes, QString& Error);
@@ -61,17 +62,31 @@ bool ReadFileWhole(const QString& FileName, QByteArray& Bytes, QString& Error);
 // How a save ended.
 struct SaveResult {
   bool Ok = false;
-  bool Opened = false;  // False: the file could not be opened for writing; nothing was written
-  QString Reason;       // the system's reason when not Ok
+  bool Opened = false;   // False: the file could not be opened for writing; nothing was written
+  bool Existed = false;  // the file was there before (it is rewritten, not created)
+  QString Reason;        // the system's reason when not Ok
 };
 
 // Replaces FileName with Bytes. Nothing replaces the old file unless every byte was
-// written and flushed; where the folder refuses the temporary file, an existing file is
-// written in place and given its old contents back when that fails. An existing file
-// that may not be written is refused.
+// written and flushed to the disk; the new file keeps the old one's owner, group and mode.
+// Where the folder refuses the temporary file (or the owner cannot be kept), an existing
+// file is rewritten in place and given its old contents back when that fails. An existing
+// file that may not be written is refused. A symbolic link is followed.
+//
+// The temporary file is NAME.lusave-XXXXXX beside the file; one that a killed program left
+// behind is removed at the next save of the same file.
 SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes);
 // SaveWhole; False with the reason in Error.
 bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error);
+
+// How a written file is flushed to the disk before it counts as saved (fdatasync); 0 on
+// success, else -1 with errno set. Tests put in one that fails. Returns the one it replaces.
+using SyncFunction = int (*)(int Fd);
+SyncFunction SetSyncFunction(SyncFunction Sync);
+
+// Run once at the start of every program: a write past the file-size limit (ulimit -f)
+// then fails with EFBIG and is reported like a full disk, instead of ending the program.
+void KeepRunningPastFileSizeLimit();
 
 // Collects the text in memory; Commit writes it in one go.
 class TextWriter {

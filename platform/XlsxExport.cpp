@@ -2,12 +2,23 @@
 
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/TextFile.h"
 
 namespace {
+
+// The private folders the workbook is made in: <temporary folder>/Lu2957HID-xlsx-XXXXXX.
+constexpr char WorkPrefix[] = "Lu2957HID-xlsx-";
 
 // Closes (and thereby writes) the workbook; a workbook left open is freed without writing.
 struct WorkbookCloser {
@@ -22,17 +33,64 @@ struct WorkbookCloser {
   }
 };
 
+// A work folder, locked for as long as an export uses it: the lock tells a live export's
+// folder from one a killed program left behind.
+struct FolderLock {
+  explicit FolderLock(const QString& Folder)
+      : Fd(::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+  ~FolderLock() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Take(int How) const { return Fd >= 0 && ::flock(Fd, How) == 0; }
+  bool OwnedByUs() const {
+    struct stat St {};
+    return Fd >= 0 && ::fstat(Fd, &St) == 0 && St.st_uid == ::geteuid();
+  }
+  const int Fd;
+};
+
+// The library's failures that come from a refused file operation, with errno set.
+bool FromTheSystem(lxw_error Rc) {
+  switch (Rc) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+void RemoveStaleXlsxWork() {
+  const QDir Temp(QDir::tempPath());
+  const QStringList Names = Temp.entryList({QString::fromLatin1(WorkPrefix) + QStringLiteral("??????")},
+                                           QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+  for (const QString& Name : Names) {
+    const FolderLock Lock(Temp.filePath(Name));
+    if (Lock.OwnedByUs() && Lock.Take(LOCK_EX | LOCK_NB)) QDir(Temp.filePath(Name)).removeRecursively();
+  }
+}
 
 bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
                     const std::vector<XlsxCell>& Cells, QString& Error) {
+  RemoveStaleXlsxWork();
   // libxlsxwriter writes by name: into a private folder that goes whatever happens; the
   // finished workbook then reaches Path through the program's one writer.
-  QTemporaryDir Work;
+  QTemporaryDir Work(QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(WorkPrefix) + QStringLiteral("XXXXXX"));
   if (!Work.isValid()) {
-    Error = Work.errorString();
+    Error = QStringLiteral("Cannot make the sheet for %1 in the temporary folder %2: %3")
+                .arg(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(QDir::tempPath()), Work.errorString());
     return false;
   }
+  const FolderLock Lock(Work.path());
+  Lock.Take(LOCK_EX);
   const QString Part = Work.filePath(QStringLiteral("sheet.xlsx"));
   const QByteArray PartName = QFile::encodeName(Part);
 
@@ -65,13 +123,24 @@ bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
       }
       if (Rc != LXW_NO_ERROR) break;
     }
+    errno = 0;
     if (Rc == LXW_NO_ERROR) Rc = W.Close();
+    const int Refusal = errno;
     if (Rc != LXW_NO_ERROR) {
-      Error = QString::fromUtf8(lxw_strerror(Rc));
+      // The library names only its own step ("Zip generic error ZIP_ERRNO"); the system's
+      // reason (a full temporary folder) is what the engineer can act on.
+      Error = FromTheSystem(Rc) && Refusal != 0
+                  ? QStringLiteral("Cannot make the sheet for %1 in the temporary folder %2: %3")
+                        .arg(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(QDir::tempPath()),
+                             QString::fromLocal8Bit(std::strerror(Refusal)))
+                  : QString::fromUtf8(lxw_strerror(Rc));
       return false;
     }
   }
 
   QByteArray Bytes;
-  return ReadFileWhole(Part, Bytes, Error) && WriteFileWhole(Path, Bytes, Error);
+  if (!ReadFileWhole(Part, Bytes, Error)) return false;
+  if (WriteFileWhole(Path, Bytes, Error)) return true;
+  Error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(Path), Error);
+  return false;
 }

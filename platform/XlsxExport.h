@@ -14,6 +14,12 @@ struct XlsxCell {
 
 // Writes a new workbook holding one worksheet named SheetName with the given cells, whole
 // or not at all: an existing file at Path stays as it was when writing fails. False with a
-// reason in Error on failure.
+// reason in Error on failure (the system's, where a file operation was refused). The
+// workbook is made in a work folder of its own in the temporary folder, which goes again.
 bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
                     const std::vector<XlsxCell>& Cells, QString& Error);
+
+// Removes the work folders that killed exports left in the temporary folder: only the
+// program's own (their name, owned by this user) that no export is using. Run at start
+// and before every export.
+void RemoveStaleXlsxWork();

@@ -43,14 +43,15 @@ QByteArray FormatRamFile(const RamMarks& Marks) {
     Out += "\r\n";
     Out += QByteArray::number(Marks.MarkColours[I]);
     Out += "\r\n";
-    Out += ToCp950(Marks.HintTexts[I]);
+    Out += ToCp950Keeping(Marks.HintTexts[I], Marks.HintBytes[I]);
     Out += "\r\n";
   }
   return Out;
 }
 
 bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error) {
-  const QList<QByteArray> Lines = SplitLines(Bytes);
+  bool LastLineEnded = true;
+  const QList<QByteArray> Lines = SplitLines(Bytes, &LastLineEnded);
   const int Count = RamFileCount();
   const qsizetype Want = qsizetype{Count} * 4;
   if (Lines.isEmpty() && Want > 0) {
@@ -60,6 +61,11 @@ bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error) {
   // Editors often trim a last line that is empty: the last hint may be missing, nothing else.
   if (Lines.size() < Want - 1) {
     Error = QStringLiteral("The file has %1 lines; a RAM file has %2.").arg(Lines.size()).arg(Want);
+    return false;
+  }
+  // A last hint without its line end may be cut off: its text cannot be trusted.
+  if (Lines.size() == Want && !LastLineEnded) {
+    Error = QStringLiteral("The file ends inside its last line (line %1); a RAM file ends with a line end.").arg(Want);
     return false;
   }
 
@@ -83,7 +89,8 @@ bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error) {
     D.MarkFlags[I] = Mark == 1;
     D.HintFlags[I] = Hint == 1;
     D.MarkColours[I] = Colour;
-    D.HintTexts[I] = DecodeCp950(Lines.value(Base + 2));
+    D.HintBytes[I] = Lines.value(Base + 2);
+    D.HintTexts[I] = DecodeCp950(D.HintBytes[I]);
   }
   Out = std::move(D);
   return true;
@@ -111,6 +118,7 @@ void ApplyRamFileMarks(const RamFileData& Data, RamMarks& Marks) {
     Marks.HintFlags[I] = Data.HintFlags[I];
     Marks.MarkColours[I] = Data.MarkColours[I];
     Marks.HintTexts[I] = Data.HintTexts[I];
+    Marks.HintBytes[I] = Data.HintBytes[I];
   }
 }
 

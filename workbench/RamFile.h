@@ -24,14 +24,16 @@ struct RamFileData {
   std::array<bool, RamFileAddrs> HintFlags{};
   std::array<TColor, RamFileAddrs> MarkColours{};
   std::array<QString, RamFileAddrs> HintTexts;
+  std::array<QByteArray, RamFileAddrs> HintBytes;  // the hint lines as they stand
 };
 
 // The addresses the file and the export take (RamSize, within the file's 512).
 int RamFileCount();
 
 QByteArray FormatRamFile(const RamMarks& Marks);
-// False with a reason in Error when the file is too short or a flag or colour field is not
-// a number; Out is then untouched.
+// False with a reason in Error when the file is too short (only the last line may be
+// missing, an empty hint an editor trimmed; a last hint cut off inside is refused) or a flag
+// or colour field is not a number; Out is then untouched.
 bool ParseRamFile(const QByteArray& Bytes, RamFileData& Out, QString& Error);
 
 // Whole or not at all: an existing file stays as it was when writing fails.

@@ -41,6 +41,8 @@ struct RamMarks {
   std::array<TColor, RamTableSize> MarkColours{};
   std::array<bool, RamTableSize> HintFlags{};
   std::array<QString, RamTableSize> HintTexts{};
+  // A hint's bytes as a .ram file held them: written back while the hint still reads as them.
+  std::array<QByteArray, RamTableSize> HintBytes{};
 
   // One address; false (nothing done) where no cell exists.
   bool SetMark(int Addr, bool Mark, TColor Colour);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -315,8 +316,27 @@ QString TMainPanel::StatusText(int Panel) const {
 void TMainPanel::FormActivate() {
   for (int slot : HideOrder)
     if (FormSlots[slot].Form) ShowChild(FormSlots[slot].Form, slot, false);
-  LoadConfig(AppDir + "LuADC.cfg");
-  if (Commands.LoadSetup) Commands.LoadSetup(AppDir + "StepADC.txt");
+  // A file that cannot be read or created does not keep the program from starting: the
+  // engineer could not otherwise get past a damaged file.
+  ReadAtStart([this](const QString& FileName) { LoadConfig(FileName); }, AppDir + "LuADC.cfg",
+              QStringLiteral("The program starts with the default settings."));
+  ReadAtStart(Commands.LoadSetup, AppDir + "StepADC.txt",
+              QStringLiteral("The switch-test set-up keeps what was read before the error."));
+}
+
+void TMainPanel::ReadAtStart(const std::function<void(const QString&)>& Reader, const QString& FileName,
+                             const QString& Outcome) {
+  if (!Reader) return;
+  try {
+    Reader(FileName);
+  } catch (const std::exception& e) {
+    QString Text = QString::fromLocal8Bit(e.what()) + QStringLiteral("\n\n") + Outcome;
+    if (QFileInfo::exists(FileName)) {
+      unreadAtStart_.append(FileName);
+      Text += QStringLiteral(" The file is not replaced at close unless you agree.");
+    }
+    TheUi().Message(this, windowTitle(), Text, BlockingUi::Icon::Warning);
+  }
 }
 
 void TMainPanel::LoadConfig(const QString& FileName) {
@@ -330,13 +350,21 @@ void TMainPanel::SaveConfig(const QString& FileName) {
 void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
                               const QString& FileName) {
   if (!Writer) return;
+  if (unreadAtStart_.contains(FileName) && QFileInfo::exists(FileName) &&
+      !TheUi().Ask(this, windowTitle(),
+                   QStringLiteral("%1 could not be read when the program started.\n"
+                                  "Replace it with the program's current settings?")
+                       .arg(QDir::toNativeSeparators(FileName)),
+                   BlockingUi::Icon::Warning))
+    return;
   try {
     Writer(FileName);
   } catch (const std::exception& e) {
-    TheUi().Message(this, windowTitle(),
-                    QStringLiteral("%1 could not be written:\n%2")
-                        .arg(QDir::toNativeSeparators(FileName), QString::fromLocal8Bit(e.what())),
-                    BlockingUi::Icon::Error);
+    // The file writers' texts name the file and the system's reason; it is not said twice.
+    const QString Shown = QDir::toNativeSeparators(FileName);
+    QString Text = QString::fromLocal8Bit(e.what());
+    if (!Text.contains(Shown)) Text = QStringLiteral("%1 could not be written:\n%2").arg(Shown, Text);
+    TheUi().Message(this, windowTitle(), Text, BlockingUi::Icon::Error);
   }
 }
 

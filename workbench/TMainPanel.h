@@ -145,8 +145,14 @@ class TMainPanel : public QMainWindow {
   // shutdown step.
   void RestoreWindowGeometry();
   void SaveWindowGeometry();
-  // Runs one close-time file writer; a failure is reported and the close goes on.
+  // Runs one close-time file writer; a failure is reported and the close goes on. A file
+  // that was there but could not be read at start-up is replaced only when the engineer
+  // agrees.
   void SaveReported(const std::function<void(const QString&)>& Writer, const QString& FileName);
+  // Runs one start-up file reader. A file that cannot be read or created is reported with
+  // what the program starts with instead (Outcome), and the start-up goes on.
+  void ReadAtStart(const std::function<void(const QString&)>& Reader, const QString& FileName,
+                   const QString& Outcome);
   // Shows the child registered in Slot.
   void ShowSlot(int Slot);
   // "ENOB Test" as the capture lock and the ENOB window's visibility leave it.
@@ -154,6 +160,8 @@ class TMainPanel : public QMainWindow {
 
   bool firstShow_ = true;
   bool captureLocked_ = false;
+  // The files of the start-up step that were there but could not be read.
+  QStringList unreadAtStart_;
 };
 
 extern TMainPanel* MainPanel;

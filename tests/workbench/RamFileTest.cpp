@@ -103,6 +103,8 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
   QString Error;
   ASSERT_TRUE(WriteRamFile(Path("good.ram"), form->Marks, Error));
   const QByteArray Good = ReadAll(Path("good.ram"));
+  // The same with a hint at the last address.
+  const QByteArray Hinted = Good.left(Good.size() - 2) + "probe\r\n";
   struct Case {
     const char* Name;
     QByteArray Bytes;
@@ -111,6 +113,7 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
       {"one flag", QByteArray(Good).replace(Good.lastIndexOf(" 0 0\r\n"), 6, " 1\r\n")},
       {"truncated", Good.left(Good.size() - 8)},
       {"the last two lines missing", Good.left(Good.lastIndexOf(" 0 0\r\n") + 6)},
+      {"the last hint cut off", Hinted.left(Hinted.size() - 4)},
       {"empty", QByteArray()},
   };
   for (const Case& c : cases) {
@@ -134,7 +137,7 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
   const QByteArray Trimmed = Good.left(Good.size() - 2);
   ASSERT_TRUE(Trimmed.endsWith("\r\n") && !Trimmed.endsWith("\r\n\r\n"));
   for (const QByteArray& Bytes : {Trimmed, Trimmed.left(Trimmed.size() - 2), QByteArray(Good).replace("\r\n", "\r"),
-                                  Good + "\x1A" + "junk\r\n"}) {
+                                  Good + "\x1A" + "junk\r\n", Hinted, Hinted + "\x1A"}) {
     RamFileData Data;
     EXPECT_TRUE(ParseRamFile(Bytes, Data, Error)) << Error.toStdString();
   }
@@ -147,6 +150,30 @@ TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
   EXPECT_EQ(Data.MarkColours[511], 77);
   EXPECT_FALSE(Data.MarkFlags[0]);
   EXPECT_FALSE(Data.HintFlags[0]);
+}
+
+// Hints in bytes that are no code page 950 text come back from a load and a save as they
+// were; a hint the engineer changed is written as its new text.
+TEST_F(RamFileTest, HintBytesThatAreNoTextSurviveALoadAndASave) {
+  const QByteArray NoText("\x80\xFF\xA4");
+  form->Marks.HintFlags[7] = true;
+  form->Marks.HintTexts[7] = QStringLiteral("溫度");
+  form->Marks.HintFlags[8] = true;
+  form->Marks.HintTexts[8] = QStringLiteral("x");
+  form->Marks.HintTexts[9] = QStringLiteral("y");
+  QByteArray Stored = FormatRamFile(form->Marks);
+  Stored.replace("\r\nx\r\n", "\r\n" + NoText + "\r\n").replace("\r\ny\r\n", "\r\nT " + NoText + " C\r\n");
+  WriteAll(Path("stored.ram"), Stored);
+
+  form->Marks = RamMarks{};
+  form->LoadRamFile(Path("stored.ram"));
+  ASSERT_TRUE(ui.Messages.isEmpty());
+  form->SaveRamFile(Path("saved.ram"));
+  EXPECT_EQ(ReadAll(Path("saved.ram")), Stored);
+
+  form->Marks.SetHint(8, QStringLiteral("new"));
+  form->SaveRamFile(Path("saved.ram"));
+  EXPECT_EQ(ReadAll(Path("saved.ram")), QByteArray(Stored).replace("\r\n" + NoText + "\r\n", "\r\nnew\r\n"));
 }
 
 TEST_F(RamFileTest, OverwriteQuestionAndFailedSaveLeaveTheFileAlone) {

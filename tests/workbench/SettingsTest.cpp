@@ -238,33 +238,107 @@ TEST_F(SettingsProgramTest, AForeignFirstLineLeavesEverythingAsItIsUntilTheClose
   EXPECT_TRUE(ReadAll(Cfg()).startsWith("LU2957 OKTAVIN HID V1.2\r\n"));
 }
 
-TEST_F(SettingsProgramTest, ABadNumberAtStartUpIsReportedAndTheProgramEndsUnshown) {
-  struct Case {
-    const char* file;
-    QByteArray text;
-  };
-  const Case cases[] = {
-      {"LuADC.cfg", QByteArray(Golden).replace("  123456", "  12345O")},
-      {"StepADC.txt", Lines({"   2   0", "   0   0   x"})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    QTemporaryDir here;
-    WriteAll(here.filePath(c.file), c.text);
+// A file of the start-up step that cannot be read or created does not keep the program
+// from starting: the message names the file, the line and the reason, the program starts
+// with the default settings (what a first run writes), and a file that is there is replaced
+// at close only when the engineer agrees.
+TEST_F(SettingsProgramTest, AFileThatCannotBeReadAtStartUpIsReportedAndTheProgramStartsWithoutIt) {
+  // What a first run writes, for the defaults.
+  QTemporaryDir first;
+  {
     ui.Messages.clear();
-    bool looped = false;  // the message loop never runs; if it did, this ends it
-    QTimer::singleShot(0, [&looped] {
-      looped = true;
-      if (MainPanel) MainPanel->close();
+    QTimer::singleShot(0, [] { MainPanel->close(); });
+    ASSERT_EQ(RunProgram(first.path() + "/"), 0);
+    ASSERT_TRUE(ui.Messages.isEmpty());
+  }
+  const QByteArray Defaults = ReadAll(first.filePath("LuADC.cfg"));
+  ASSERT_TRUE(Defaults.startsWith("LU2957 OKTAVIN HID V1.2\r\n"));
+  const QByteArray BadSetup = Lines({"   2   0", "   0   0   x"});
+
+  struct Case {
+    const char* Name;
+    const char* File;  // the file that cannot be read
+    QByteArray Text;   // empty: a folder in its place
+    QStringList Says;  // in the start-up message
+    bool Replace;      // the answer at close
+  };
+  const QByteArray Damaged = QByteArray(Golden).replace("  123456", "  12345O");
+  const Case Cases[] = {
+      {"a bad number, kept at close", "LuADC.cfg", Damaged,
+       {"LuADC.cfg, line 17", "Invalid numeric format", "default settings"}, false},
+      {"a bad number, replaced at close", "LuADC.cfg", Damaged, {"LuADC.cfg, line 17"}, true},
+      {"a folder in its place", "LuADC.cfg", {}, {"LuADC.cfg", "a directory", "default settings"}, true},
+      {"a bad number in the set-up", "StepADC.txt", BadSetup, {"StepADC.txt, line 2", "Invalid numeric format"}, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QTemporaryDir here;
+    const QString Path = here.filePath(C.File);
+    if (C.Text.isEmpty()) {
+      ASSERT_TRUE(QDir(here.path()).mkdir(C.File));
+    } else {
+      WriteAll(Path, C.Text);
+    }
+    ui.Messages.clear();
+    ui.AskAnswers = {C.Replace};
+    bool Shown = false;
+    QByteArray Written;
+    QTimer::singleShot(0, [&] {
+      Shown = MainPanel->isVisible();
+      // The settings in force are the defaults: a close writes what a first run writes.
+      SaveSettingsFile(here.filePath("written.cfg"));
+      Written = ReadAll(here.filePath("written.cfg"));
+      MainPanel->close();
     });
-    EXPECT_EQ(RunProgram(here.path() + "/"), 1);
-    EXPECT_FALSE(looped);
-    EXPECT_EQ(MainPanel, nullptr);
-    ASSERT_EQ(ui.Messages.size(), 1);
-    EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
-    EXPECT_TRUE(ui.Messages[0].Text.contains(c.file)) << ui.Messages[0].Text.toStdString();
+    EXPECT_EQ(RunProgram(here.path() + "/"), 0);
+    EXPECT_TRUE(Shown);
+    if (QByteArray(C.File) == "LuADC.cfg") {
+      EXPECT_EQ(Written, Defaults);
+    }
+    ASSERT_GE(ui.Messages.size(), 2);
+    EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Warning);
+    for (const QString& Part : C.Says) EXPECT_TRUE(ui.Messages[0].Text.contains(Part)) << ui.Messages[0].Text.toStdString();
+    // The question at close, before anything replaces the file.
+    EXPECT_TRUE(ui.Messages[1].Text.contains(QDir::toNativeSeparators(Path))) << ui.Messages[1].Text.toStdString();
+    EXPECT_TRUE(ui.Messages[1].Text.contains("Replace it")) << ui.Messages[1].Text.toStdString();
+    if (C.Text.isEmpty()) {
+      ASSERT_EQ(ui.Messages.size(), 3);  // it cannot be replaced either
+      EXPECT_EQ(ui.Messages[2].Text, "Cannot write " + QDir::toNativeSeparators(Path) + ": Is a directory");
+    } else if (C.Replace) {
+      EXPECT_EQ(ui.Messages.size(), 2);
+      EXPECT_EQ(ReadAll(Path), Defaults);
+    } else {
+      EXPECT_EQ(ui.Messages.size(), 2);
+      EXPECT_EQ(ReadAll(Path), C.Text);
+    }
     QCoreApplication::processEvents();
   }
+}
+
+// A program folder where the files cannot be created (a file in the folder's place): both
+// are reported once at start-up and once at close, each message naming its file once.
+TEST_F(SettingsProgramTest, AFolderThatTakesNoFilesIsReportedAndTheProgramStillStarts) {
+  WriteAll(dir.filePath("not-a-folder"), "x");
+  const QString Folder = dir.filePath("not-a-folder/");
+  ui.Messages.clear();
+  bool Shown = false;
+  QTimer::singleShot(0, [&Shown] {
+    Shown = MainPanel->isVisible();
+    MainPanel->close();
+  });
+  EXPECT_EQ(RunProgram(Folder), 0);
+  EXPECT_TRUE(Shown);
+  QStringList Texts;
+  for (const auto& M : ui.Messages) Texts.append(M.Text);
+  for (const char* File : {"LuADC.cfg", "StepADC.txt"}) {
+    SCOPED_TRACE(File);
+    const QString Cannot = "Cannot create " + QDir::toNativeSeparators(Folder + File) + ": Not a directory";
+    const QStringList About = Texts.filter(File);
+    ASSERT_EQ(About.size(), 2) << Texts.join("\n---\n").toStdString();
+    EXPECT_TRUE(About[0].startsWith(Cannot + "\n\n")) << About[0].toStdString();
+    EXPECT_EQ(About[1], Cannot);
+  }
+  EXPECT_EQ(ReadAll(dir.filePath("not-a-folder")), "x");
 }
 
 TEST_F(SettingsProgramTest, TheLinkKindIsTheBridgeAroundAndAfterTheChipLoad) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -100,6 +101,9 @@ class StepTablesTest : public ::testing::Test {
 
 // "輸入" in code page 950.
 const char* const Cp950Input = "\xBF\xE9\xA4J";
+// Bytes that are no code page 950 text: a lone high byte, one that no table has, and a lead
+// byte without its second byte.
+const char* const NoText = "\x80\xFF\xA4";
 
 TEST_F(StepTablesTest, InstrumentListsRoundTripByteForByte) {
   struct Case {
@@ -109,11 +113,14 @@ TEST_F(StepTablesTest, InstrumentListsRoundTripByteForByte) {
     QByteArray golden;
   };
   const std::vector<Case> cases{
+      // Steps with gaps between them; a command that is no text survives.
       {FlukeTableFile, &DownloadFlukeTable, &SaveFlukeTable,
-       Lines({"   1OUT 100 mV ,0 Hz ", "0003OPER", "  12OUT 1 V, 50 Hz", "   5"})},
-      // The power supply keeps a step of A; a command in the file's code page survives.
+       Lines({"   1OUT 100 mV ,0 Hz ", "0003OPER", "  12OUT 1 V, 50 Hz", "   5"}) + "   6OUT " + NoText + "\r\n"},
+      // The power supply keeps a step of A; a command in the file's code page survives, and
+      // one that is no text.
       {PowerTableFile, &DownloadPowerTable, &SavePowerTable,
-       Lines({"   1VOLT 1.5", "   AOUTP OFF", "   2" , "  1F"}) + QByteArray("   3") + Cp950Input + "\r\n"},
+       Lines({"   1VOLT 1.5", "   AOUTP OFF", "   2" , "  1F"}) + QByteArray("   3") + Cp950Input + "\r\n   4" +
+           NoText + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -123,10 +130,71 @@ TEST_F(StepTablesTest, InstrumentListsRoundTripByteForByte) {
     c.save();
     EXPECT_EQ(ReadAll(File(c.file)), c.golden);
   }
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 2), "0003");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 2), "OPER");
+  // Each line in the row its step names; one that names no later row in the next.
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 2), "");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 3), "0003");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 3), "OPER");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 12), "12");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 13), "5");
   EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "A");
   EXPECT_EQ(Cell(FPower->PowerGd, 2, 5), QStringLiteral("輸入"));
+
+  // A command changed after the download is written as its new text.
+  SetCell(FLUKE->FlukeGd, 2, 14, QStringLiteral("OUT 2 V"));
+  SaveFlukeTable();
+  EXPECT_TRUE(ReadAll(File(FlukeTableFile)).endsWith("   6OUT 2 V\r\n"));
+}
+
+// A saved list keeps only the rows that set the instrument; a download puts each line back
+// in the row its step number names, so step 2 does not send step 4's command. A list
+// whose steps repeat or go down loads row after row, as before.
+TEST_F(StepTablesTest, AListWithGapsComesBackInItsRows) {
+  struct List {
+    const char* Name;
+    QTableWidget* Grid;
+    void (*Save)();
+    void (*Load)();
+  };
+  const List Lists[] = {{"calibrator", FLUKE->FlukeGd, &SaveFlukeTable, &DownloadFlukeTable},
+                        {"power supply", FPower->PowerGd, &SavePowerTable, &DownloadPowerTable}};
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<int, const char*>> Steps;  // row and its "Step" text
+  };
+  const Case Cases[] = {
+      {"rows 1 and 4", {{1, "1"}, {4, "4"}}},
+      {"rows 2, 3 and 7", {{2, "2"}, {3, "3"}, {7, "7"}}},
+      {"every row flagged 1", {{1, "1"}, {2, "1"}, {3, "1"}}},
+      {"steps numbered from 1 in rows 1 and 4", {{1, "1"}, {4, "2"}}},
+  };
+  for (const List& L : Lists)
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(L.Name);
+      SCOPED_TRACE(C.Name);
+      TMP->Modenum();
+      for (int r = 1; r <= 8; ++r) {
+        SetCell(L.Grid, 1, r, QString());
+        SetCell(L.Grid, 2, r, QString());
+      }
+      for (const auto& [Row, Step] : C.Steps) {
+        SetCell(L.Grid, 1, Row, QString::fromLatin1(Step));
+        SetCell(L.Grid, 2, Row, QStringLiteral("OUT %1 V").arg(Row));
+      }
+      L.Save();
+      L.Load();
+      // Where the steps are the rows (or all 1) every command is back in its row; steps
+      // numbered 1, 2 in rows 1 and 4 load into rows 1 and 2.
+      int Next = 0;
+      for (const auto& [Row, Step] : C.Steps) {
+        const int Expected = std::max(QByteArray(Step).toInt(), Next + 1);
+        Next = Expected;
+        EXPECT_EQ(Cell(L.Grid, 1, Expected), QString::fromLatin1(Step)) << Row;
+        EXPECT_EQ(Cell(L.Grid, 2, Expected), QStringLiteral("OUT %1 V").arg(Row)) << Row;
+      }
+      int Filled = 0;
+      for (int r = 1; r <= 8; ++r) Filled += Cell(L.Grid, 2, r).isEmpty() ? 0 : 1;
+      EXPECT_EQ(Filled, static_cast<int>(C.Steps.size()));
+    }
 }
 
 TEST_F(StepTablesTest, SavingSkipsStepsThatAreNotNonZeroHex) {
@@ -154,10 +222,12 @@ TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
   DownloadFlukeTable();
   DownloadPowerTable();
 
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "12");  // hex digits of "x1y2", in order
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 1), "REST");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 2), "7");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 2), "");
+  // The hex digits of "x1y2", in order, into the row they name; 7 names no later row.
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 12), "12");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 12), "REST");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 13), "7");
+  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 13), "");
   EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 4), "");  // cleared before loading
 
   EXPECT_EQ(Cell(FPower->PowerGd, 1, 1), "A");
