@@ -7,6 +7,7 @@
 #include "links/Instruments.h"
 #include "links/LinkHooks.h"
 #include "measurement/FixedText.h"
+#include "measurement/SweepLogging.h"
 #include "measurement/SweepSetup.h"
 #include "measurement/SweepStep.h"
 #include "measurement/TAnxADC.h"
@@ -174,6 +175,7 @@ void SweepRun::Approach() {
   }
   // An answer that carries no temperature reads as one outside the band.
   bool InBand = false;
+  if (R == ChamberReading::Garbled) qCDebug(LogSweep) << "a chamber answer carried no temperature; read again";
   if (R == ChamberReading::Read) {
     const int32_t Tenths = SignedTenths(Pv);
     Status(1, FixedText(Tenths / 10.0));
@@ -246,7 +248,10 @@ void SweepRun::Finish(End How) {
   timer_.stop();
   w_.SetRunButtonsEnabled(true);
   w_.Running = false;
-  if (How == End::ChamberFailed) Status(1, QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex));
+  if (How == End::ChamberFailed) {
+    qCDebug(LogSweep) << "the run ends at point" << w_.TempIndex << "- the chamber did not answer or take its set point";
+    Status(1, QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex));
+  }
   QString Error;
   // A run that rewrote no step file leaves the summary alone: it goes with the step files.
   if (w_.StepFilesRewritten) {

@@ -13,6 +13,7 @@
 #include "links/LinkHooks.h"
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
+#include "measurement/SweepLogging.h"
 #include "measurement/SweepResults.h"
 #include "measurement/SweepRun.h"
 #include "measurement/SweepSetup.h"
@@ -226,6 +227,10 @@ void TTESTCOM(TTMP& W) {
         // logged as its own.
         Measured = ChipSet && BoardConnected() && Capture(Anx, TwoChannel, Vref);
         if (!Measured) {
+          qCDebug(LogSweep).noquote() << QStringLiteral("point %1, step %2 measured nothing:").arg(Point).arg(s)
+                                      << (!ChipSet            ? "the board missed the step's register writes"
+                                          : !BoardConnected() ? "no board is connected"
+                                                              : "the capture failed or could not start");
           StoreFailedResults(Board, TwoChannel);
           Status(1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
         }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "links/Board.h"
@@ -39,6 +40,7 @@
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
 #include "tests/measurement/SweepFixtures.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
 
@@ -498,7 +500,11 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   const int FirstFullFile = TMP->FullFileNo;
 
   const int64_t Start = clock.NowUs();
+  std::optional<LogCapture> Log;
+  Log.emplace(QStringLiteral("lu2957hid.sweep.debug=true"));
   RunToEnd(Row.Kind, &Row);
+  const QStringList Logged = Log->Lines();
+  Log.reset();
   EXPECT_LE(clock.NowUs() - Start, Row.BoundUs);
   EXPECT_EQ(LongOperation::Running(), 0);
 
@@ -521,6 +527,11 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
 
   EXPECT_FALSE(TMP->Running);
   EXPECT_EQ(TMP->TempIndex, Row.TempIndex);
+  // The debug log says why each failed step measured nothing, and why a run ended early.
+  const QString Pattern = Row.Lines;
+  EXPECT_EQ(Logged.filter("measured nothing").size(), Pattern.count(u'F') + Pattern.count(u'f'))
+      << Logged.join(" | ").toStdString();
+  EXPECT_EQ(Logged.filter("the chamber did not answer").size(), QString(Row.EndStatus).startsWith("Chamber") ? 1 : 0);
   if (*Row.EndStatus) {
     EXPECT_EQ(Status1.value(Status1.size() - 1), Row.EndStatus);
   }
@@ -543,7 +554,6 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   // A run that logged no step leaves both result files as the good run wrote them;
   // otherwise each line of both is this run's measurement or zeros, never the good run's
   // figures, under this run's set points.
-  const QString Pattern = Row.Lines;
   const QList<QByteArray> Steps = Lines(File("LuTEMPB.CSV"));
   const QList<QByteArray> Summary = Lines(File("LuTEMPA.CSV"));
   if (!Pattern.contains(u'M') && !Pattern.contains(u'F') && !Pattern.contains(u'f')) {
