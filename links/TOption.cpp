@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSizePolicy>
 #include <QVBoxLayout>
@@ -42,9 +44,32 @@ QString PortNameOf(const QComboBox* List) {
   return i < 0 ? QString() : QStringLiteral("COM%1").arg(i + 1);
 }
 
-// The "=====" captions can be wider than the window: centred, the clipping takes only "=".
+// The "=====" captions are wider than the window: drawn with as many "=" taken off both
+// ends as it needs to show whole, centred on the instrument's name. The text stays as given.
+class TBanner : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QRect Room = contentsRect();
+    const QFontMetrics Metrics(font());
+    QString Shown = text();
+    while (Metrics.horizontalAdvance(Shown) > Room.width() && Shown.size() > 2 && Shown.front() == u'=' &&
+           Shown.back() == u'=') {
+      const qsizetype Left = Shown.indexOf(QRegularExpression(QStringLiteral("[^=]")));
+      const qsizetype Right = Shown.size() - 1 - Shown.lastIndexOf(QRegularExpression(QStringLiteral("[^=]")));
+      Shown.remove(Left >= Right ? 0 : Shown.size() - 1, 1);
+    }
+    QPainter Painter(this);
+    Painter.setPen(palette().color(foregroundRole()));
+    Painter.drawText(Room, Qt::AlignCenter, Shown);
+  }
+};
+
 QLabel* NewBanner(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
-  QLabel* label = NewLabel(Parent, Name, Text);
+  auto* label = new TBanner(Text, Parent);
+  label->setObjectName(Name);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setMinimumWidth(1);
@@ -142,7 +167,6 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
   const auto nameInstrument = [](QLabel* Banner, QComboBox* List, QPushButton* Select, const QString& Name) {
     TieCaption(Banner, List);
     Banner->setAccessibleName(Name);
-    List->setAccessibleName(Name + QStringLiteral(" COM"));
     Select->setAccessibleName(QStringLiteral("Select ") + Name);
   };
   nameInstrument(Label8, FlukeCOM, FlukeSelect, QStringLiteral("Fluke5500"));

@@ -59,7 +59,19 @@ void FixedCellsDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model
 
 void FixedCellsDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
   QStyledItemDelegate::initStyleOption(Option, Index);
-  if (IsFixed(Index)) Option->backgroundBrush = QApplication::palette().button();
+  if (!IsFixed(Index)) return;
+  Option->backgroundBrush = QApplication::palette().button();
+  // A header shows whole: in a narrow column it is drawn smaller, on one line, not cut.
+  Option->features &= ~QStyleOptionViewItem::WrapText;
+  const QWidget* View = Option->widget;
+  const QStyle* Style = View ? View->style() : QApplication::style();
+  const int Room = Option->rect.width() - 2 * (Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View) + 1);
+  if (Room <= 0 || Option->text.isEmpty()) return;
+  QFont Font = Option->font;
+  int Pixels = QFontInfo(Font).pixelSize();
+  while (QFontMetrics(Font).horizontalAdvance(Option->text) > Room && Pixels > 7) Font.setPixelSize(--Pixels);
+  Option->font = Font;
+  Option->fontMetrics = QFontMetrics(Font);
 }
 
 QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& AccessibleName, int Cols,
@@ -76,6 +88,7 @@ QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& A
   // Narrow hex columns clip their text rather than show only an ellipsis.
   g->setTextElideMode(Qt::ElideNone);
   g->setItemDelegate(new FixedCellsDelegate(FixedRows, FixedCols, g));
+  g->setTabKeyNavigation(false);  // Tab moves on to the next control; arrows move inside
   Where.Put(g);
   return g;
 }

@@ -76,7 +76,7 @@ void TAnxADC::BuildControls() {
 
   QStringList Bits;
   for (int N = 8; N <= 24; ++N) Bits << QString::number(N);
-  // A result panel reads as the figure it shows.
+  // A result panel reads as the figure it shows, with the caption before it.
   const auto Result = [](QWidget* P, const QString& Name, const QString& Text, const Place& Where) {
     QLabel* R = NewPanel(P, Name, Text, QFrame::Sunken, Where);
     MarkValueLabel(R);
@@ -98,16 +98,16 @@ void TAnxADC::BuildControls() {
       {CatchADC, "CatchADC", "Catch ADC", {715, 2, 85, 23}},
       {BADC, "BADC", "ADC-Temp", {805, 2, 80, 23}},
       {SaveData, "SaveData", "Save to CSV", {890, 2, 85, 23}},
-      {"ENOB", {8, 27, 40, 21}},
+      {"ENOB", TXENOB, {8, 27, 40, 21}},
       {TXENOB, "TXENOB", "", {50, 27, 80, 21}, Result},
-      {"Noise Free", {142, 27, 68, 21}},
+      {"Noise Free", TXNFREE, {142, 27, 68, 21}},
       {TXVRMS, "TXVRMS", "", {212, 27, 80, 21}, Result},
       {TXNFREE, "TXNFREE", "", {212, 27, 80, 21}, Result},
-      {"Average", {304, 27, 52, 21}},
+      {"Average", TXOffset, {304, 27, 52, 21}},
       {TXOffset, "TXOffset", "", {358, 27, 100, 21}, Result},
-      {"Vp-p Noise", {470, 27, 68, 21}},
+      {"Vp-p Noise", TXVPP, {470, 27, 68, 21}},
       {TXVPP, "TXVPP", "", {540, 27, 100, 21}, Result},
-      {"RMS Noise", {652, 27, 68, 21}},
+      {"RMS Noise", TXNrms, {652, 27, 68, 21}},
       {TXNrms, "TXNrms", "", {722, 27, 100, 21}, Result},
   });
   FastRead->setChecked(true);
@@ -131,6 +131,7 @@ void TAnxADC::BuildControls() {
   MemoryF->verticalHeader()->setDefaultSectionSize(17);
   MemoryF->setEditTriggers(QAbstractItemView::NoEditTriggers);
   MemoryF->setWordWrap(false);
+  MemoryF->setTabKeyNavigation(false);  // Tab moves on to the next control; arrows move inside
 
   // Outside the panel, over it, and hidden controls that the settings file and the command
   // layer still read.

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/Accessible.h"
 #include "platform/FormControls.h"
 #include "platform/TextFile.h"
 
@@ -134,7 +135,7 @@ void TWeightCAL::BuildControls() {
 
   auto* choices = new QHBoxLayout;
   for (QComboBox* list : {EvStepLen, LoopStep, TXScale}) {
-    TieCaption(NewLabel(this, QString(), list->accessibleName(), choices), list);
+    TieCaption(NewLabel(this, QString(), ListCaption(list), choices), list);
     choices->addWidget(list);
   }
   choices->addStretch(1);
@@ -147,6 +148,7 @@ void TWeightCAL::BuildControls() {
   SGDS->horizontalHeader()->setDefaultSectionSize(56);
   SGDS->verticalHeader()->setDefaultSectionSize(20);
   SGDS->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  SGDS->setTabKeyNavigation(false);  // Tab moves on to the next control; arrows move inside
 
   auto* column = new QVBoxLayout(this);
   column->addLayout(slotsGrid);

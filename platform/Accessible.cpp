@@ -4,20 +4,51 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 
 constexpr char ValueLabelProperty[] = "luValueLabel";
+constexpr char ListCaptionProperty[] = "luListCaption";
+
+// The labels whose buddy List is, anywhere in its window; shown ones first.
+QList<QLabel*> CaptionLabels(const QComboBox* List) {
+  QList<QLabel*> Shown, Hidden;
+  for (QLabel* L : List->window()->findChildren<QLabel*>())
+    if (L->buddy() == List) (L->isHidden() ? Hidden : Shown) << L;
+  return Shown + Hidden;
+}
 
 class NamedComboAccessible final : public QAccessibleWidget {
  public:
   explicit NamedComboAccessible(QComboBox* List) : QAccessibleWidget(List, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text Kind) const override {
-    if (Kind == QAccessible::Value) return List()->currentText();
-    QString Text = QAccessibleWidget::text(Kind);  // the name: accessibleName, else the buddy's text
-    if (Kind == QAccessible::Name && Text.isEmpty()) Text = List()->objectName();
-    return Text;
+    switch (Kind) {
+      case QAccessible::Name: {
+        if (!List()->currentText().isEmpty()) return List()->currentText();
+        const QString Caption = ListCaption(List());
+        return Caption.isEmpty() ? List()->accessibleName() : Caption;
+      }
+      case QAccessible::Value:
+        return List()->currentText();
+      default:
+        return QAccessibleWidget::text(Kind);
+    }
+  }
+
+  // Qt relates only the captions beside a control; a list's caption may sit elsewhere.
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation Match) const override {
+    auto Found = QAccessibleWidget::relations(Match);
+    if (!(Match & QAccessible::Label)) return Found;
+    for (QLabel* L : CaptionLabels(List())) {
+      QAccessibleInterface* Caption = QAccessible::queryAccessibleInterface(L);
+      const bool Known = std::any_of(Found.cbegin(), Found.cend(), [Caption](const auto& R) {
+        return R.first == Caption && R.second == QAccessible::Label;
+      });
+      if (Caption && !Known) Found.append({Caption, QAccessible::Label});
+    }
+    return Found;
   }
 
   // The drop-down, as Qt's own list offers it.
@@ -57,10 +88,32 @@ NamedComboBox::NamedComboBox(QWidget* Parent) : QComboBox(Parent) {
   (void)Installed;
 }
 
+void SetListCaption(QComboBox* List, const QString& Caption) {
+  if (!List || !List->parentWidget() || Caption.isEmpty()) return;
+  auto* Label = new QLabel(Caption, List->parentWidget());
+  Label->setProperty(ListCaptionProperty, true);
+  Label->setBuddy(List);
+  Label->hide();
+}
+
+QString ListCaption(const QComboBox* List) {
+  if (!List) return {};
+  for (QLabel* L : CaptionLabels(List)) {
+    const QString Text = L->accessibleName().isEmpty() ? L->text() : L->accessibleName();
+    if (!Text.isEmpty()) return Text;
+  }
+  return {};
+}
+
+void DropListCaption(QComboBox* List) {
+  for (QLabel* L : List->window()->findChildren<QLabel*>())
+    if (L->buddy() == List && L->property(ListCaptionProperty).toBool()) delete L;
+}
+
 void MarkValueLabel(QLabel* Label, const QString& Description) {
   if (!Label) return;
   Label->setAccessibleName(QString());  // the text is the name
-  Label->setAccessibleDescription(Description.isEmpty() ? Label->objectName() : Description);
+  Label->setAccessibleDescription(Description);
   Label->setProperty(ValueLabelProperty, true);
 }
 

@@ -1,23 +1,33 @@
 #pragma once
-// What screen readers and GUI test tools read from the windows: drop-down lists announced
-// by their name rather than by their current item, and labels that show a value.
+// What screen readers and GUI test tools read from the windows: drop-down lists that give
+// their current item and their caption, and labels that show a value.
 
 #include <QComboBox>
 #include <QString>
 
 class QLabel;
 
-// A drop-down list whose accessible name is its accessibleName, else the text of the label
-// tied to it (buddy), else its component name; its current item is its value. Qt's own
-// list gives its current item as its name on Linux, so an empty list has none at all.
+// A drop-down list read as Qt's accessibility bridge on Linux passes a list on: its name is
+// its current item (the bridge passes no value for a list), its caption comes through the
+// "labelled by" relation of the labels whose buddy it is, wherever they sit in the window.
+// A list without a current item reads as its caption.
 class NamedComboBox : public QComboBox {
   Q_OBJECT
  public:
   explicit NamedComboBox(QWidget* Parent = nullptr);
 };
 
+// Gives a list that shows no caption of its own one that screen readers reach: a hidden
+// label beside it whose buddy it is. A caption tied later (TieCaption) takes its place.
+void SetListCaption(QComboBox* List, const QString& Caption);
+// Removes the hidden caption SetListCaption gave List.
+void DropListCaption(QComboBox* List);
+// The caption a list reads with: the text (or accessible name) of the first label whose
+// buddy it is; empty when it has none.
+QString ListCaption(const QComboBox* List);
+
 // A label that shows a value (a status panel, a result, a register): its accessible name
-// is its text, and its component name (the object name unless Description is given)
-// stays readable as its accessible description.
+// is its text; Description, when given, says what the value is, in words a person uses.
+// Its caption, if it has one, is a label whose buddy it is (see TieCaption).
 void MarkValueLabel(QLabel* Label, const QString& Description = QString());
 bool IsValueLabel(const QWidget* Widget);

@@ -70,7 +70,7 @@ QLineEdit* NewEdit(QWidget* Parent, const QString& Name, const QString& Text, co
 QComboBox* NewList(QWidget* Parent, const QString& Name, const QString& Caption, const QStringList& Items,
                    int Selected, int Dropped, const Place& Where) {
   auto* List = new NamedComboBox(Parent);
-  if (!Caption.isEmpty()) List->setAccessibleName(Caption);
+  SetListCaption(List, Caption);
   List->addItems(Items);
   List->setCurrentIndex(Selected);
   List->setMaxVisibleItems(Dropped);
@@ -97,6 +97,13 @@ QAction* NewMenuEntry(QWidget* Menu, const QString& Name, const QString& Caption
 
 void TieCaption(QLabel* Caption, QWidget* Control) {
   Caption->setBuddy(Control);
+  // A list reads as its current item and a value label as its value; the caption comes
+  // with them through the buddy's relation.
+  if (auto* List = qobject_cast<QComboBox*>(Control)) {
+    DropListCaption(List);
+    return;
+  }
+  if (IsValueLabel(Control)) return;
   Control->setAccessibleName(Caption->text());
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // One way to make a form's controls. Each carries its component name as its object name and
 // reads through the accessibility layer as a person would say it: a button or a box as its
-// caption, a list or an edit as the caption tied to it, a label that shows a value as that
-// value. A form lists its controls as a table of name, caption and place (MakeControls), in
-// the order they are made, which is also their tab order.
+// caption, an edit as the caption tied to it, a list as its current item and a label that
+// shows a value as that value, each with its caption. A form lists its controls as a table
+// of name, caption and place (MakeControls), in the order they are made, which is also
+// their tab order.
 
 #include <QFrame>
 #include <QRect>
@@ -50,7 +51,7 @@ class Place {
 // The makers, each (Parent, Name, Caption, Where): the control is made on Parent and put at
 // Where once it is dressed.
 QLabel* NewLabel(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where = Place());
-// A label that shows a value: it reads as its text, its component name as its description.
+// A label that shows a value: it reads as its text (see MarkValueLabel).
 QLabel* NewValueLabel(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where = Place());
 QPushButton* NewButton(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where = Place());
 QCheckBox* NewCheckBox(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where = Place());
@@ -60,8 +61,8 @@ QGroupBox* NewGroupBox(QWidget* Parent, const QString& Name, const QString& Capt
 // An edit holding Text.
 QLineEdit* NewEdit(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where = Place());
 // A drop-down list (a NamedComboBox) of Items showing item Selected (-1: none) and Dropped
-// items at a time. A list shows no caption of its own: Caption, when given, is what it reads
-// as; without one it reads as the caption tied to it, else as its component name.
+// items at a time. It reads as its current item with its caption: the caption tied to it,
+// else Caption, which it shows nowhere (SetListCaption).
 QComboBox* NewList(QWidget* Parent, const QString& Name, const QString& Caption, const QStringList& Items = {},
                    int Selected = -1, int Dropped = 10, const Place& Where = Place());
 // A framed label centred on its caption.
@@ -70,8 +71,8 @@ QLabel* NewPanel(QWidget* Parent, const QString& Name, const QString& Caption, Q
 // An entry of a menu (or of a menu bar).
 QAction* NewMenuEntry(QWidget* Menu, const QString& Name, const QString& Caption);
 
-// Ties a caption to the control it names: the control reads as the caption, and the caption
-// is its buddy.
+// Ties a caption to the control it names: the caption is its buddy. A list or a value label
+// reads with the caption (through the buddy's relation); any other control reads as it.
 void TieCaption(QLabel* Caption, QWidget* Control);
 
 // A maker (for a table row) of a list of Items; see NewList. 10 dropped items is Qt's default.

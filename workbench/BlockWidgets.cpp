@@ -1,5 +1,7 @@
 #include "workbench/BlockWidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,10 +89,48 @@ QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border) {
            Border ? QStringLiteral("1px solid #404040") : QStringLiteral("1px outset #a0a0a0"));
 }
 
+namespace {
+
+// A one-bit panel as a screen reader or a test tool meets it: a check box whose actions
+// click it, as a person does (Qt's own toggles it without the click that writes the field).
+class BlockPanelAccessible final : public QAccessibleWidget {
+ public:
+  explicit BlockPanelAccessible(TBlockPanel* Panel) : QAccessibleWidget(Panel, QAccessible::CheckBox) {}
+
+  QString text(QAccessible::Text Kind) const override {
+    if (Kind == QAccessible::Name && Panel()->accessibleName().isEmpty()) return Panel()->text();
+    return QAccessibleWidget::text(Kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State S = QAccessibleWidget::state();
+    S.checkable = true;
+    S.checked = Panel()->isChecked();
+    return S;
+  }
+  QStringList actionNames() const override { return QStringList{toggleAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& Action) override {
+    if ((Action == toggleAction() || Action == pressAction()) && Panel()->isEnabled()) Panel()->click();
+    else QAccessibleWidget::doAction(Action);
+  }
+
+ private:
+  TBlockPanel* Panel() const { return static_cast<TBlockPanel*>(widget()); }
+};
+
+QAccessibleInterface* BlockPanelFactory(const QString& ClassName, QObject* Object) {
+  if (ClassName == QLatin1String("TBlockPanel"))
+    if (auto* Panel = qobject_cast<TBlockPanel*>(Object)) return new BlockPanelAccessible(Panel);
+  return nullptr;
+}
+
+}  // namespace
+
 TBlockPanel::TBlockPanel(const QString& Name, const QString& Caption, QWidget* Parent, bool Border)
-    : QPushButton(Caption, Parent), border_(Border) {
+    : QPushButton(Parent), border_(Border) {
+  static const bool Installed = (QAccessible::installFactory(BlockPanelFactory), true);
+  (void)Installed;
   setObjectName(Name);
-  setAccessibleName(Name);
+  setText(Caption);  // here, not in QPushButton's constructor: a screen reader asking then would get Qt's button
   setFocusPolicy(Qt::TabFocus);
   setCheckable(true);
   SetLook(PanelLook::Off);
@@ -111,7 +151,6 @@ void TBlockPanel::SetLook(PanelLook Look) {
 TBlockIndicator::TBlockIndicator(const QString& Name, const QString& Caption, QWidget* Parent)
     : QLabel(Caption, Parent) {
   setObjectName(Name);
-  setAccessibleDescription(Name);
   setAlignment(Qt::AlignCenter);
   SetLook(PanelLook::OffFace);
 }
@@ -119,6 +158,8 @@ TBlockIndicator::TBlockIndicator(const QString& Name, const QString& Caption, QW
 void TBlockIndicator::SetLook(PanelLook Look) {
   if (!styleSheet().isEmpty() && Look == look_) return;
   look_ = Look;
+  // What the colours show, said in words.
+  setAccessibleDescription(Look == PanelLook::On ? QStringLiteral("on") : QStringLiteral("off"));
   setStyleSheet(PanelLookStyle(Look, "QLabel", true));
 }
 
@@ -126,7 +167,6 @@ TGlyphButton::TGlyphButton(const QString& Name, const QString& Glyph, const QRec
                            QWidget* Parent)
     : QToolButton(Parent) {
   setObjectName(Name);
-  setAccessibleName(Name);
   setAutoRaise(true);
   setFocusPolicy(Qt::TabFocus);
   setGeometry(Bounds);
@@ -147,7 +187,6 @@ TGlyphButton* NewGlyphButton(QWidget* Parent, const QString& Name, const QString
 
 QLabel* NewGlyph(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where) {
   QLabel* label = NewLabel(Parent, Name, QString());
-  label->setAccessibleName(Name);
   label->setPixmap(BlockGlyph(Glyph, Where.Bounds().size()));
   Where.Put(label);
   return label;

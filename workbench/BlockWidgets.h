@@ -50,7 +50,8 @@ TDiagramPanel* NewDiagramPanel(QWidget* Form, const QString& Diagram, QSize Diag
 // colour or button face with black text.
 QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border);
 
-// A one-bit panel that a click toggles; checked while "on", so its state reads out too.
+// A one-bit panel that a click toggles; checked while "on", so its state reads out too, and
+// a screen reader's toggle clicks it.
 class TBlockPanel : public QPushButton {
   Q_OBJECT
  public:
@@ -63,8 +64,8 @@ class TBlockPanel : public QPushButton {
   bool border_;
 };
 
-// A one-bit panel that only shows its field. It reads as its caption; its component name
-// is its description.
+// A one-bit panel that only shows its field. It reads as its caption, with "on" or "off"
+// as its description.
 class TBlockIndicator : public QLabel {
   Q_OBJECT
  public:
@@ -76,7 +77,7 @@ class TBlockIndicator : public QLabel {
   PanelLook look_ = PanelLook::OffFace;
 };
 
-// A flat button showing a glyph.
+// A flat button showing a glyph; its form names it after what it switches.
 class TGlyphButton : public QToolButton {
   Q_OBJECT
  public:
@@ -88,7 +89,7 @@ class TGlyphButton : public QToolButton {
 TBlockPanel* NewFlatPanel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where);
 // A glyph button at Where's rectangle.
 TGlyphButton* NewGlyphButton(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where);
-// A glyph that is only a picture, at Where's rectangle.
+// A glyph that is only a picture, at Where's rectangle; what it shows is read elsewhere.
 QLabel* NewGlyph(QWidget* Parent, const QString& Name, const QString& Glyph, const Place& Where);
 // A bold caption of the diagram, and a bold label that shows a value.
 QLabel* NewBlockLabel(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where);

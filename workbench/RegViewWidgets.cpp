@@ -1,5 +1,7 @@
 #include "workbench/RegViewWidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,46 @@
 namespace {
 const QColor ButtonFace(0xF0, 0xF0, 0xF0);
 const QColor Silver(0xC0, 0xC0, 0xC0);
+
+// A panel as a screen reader meets it: a clickable one is a button (a page button checked
+// while its page shows), any other one the text it shows.
+class RegPanelAccessible final : public QAccessibleWidget {
+ public:
+  explicit RegPanelAccessible(TRegPanel* Panel) : QAccessibleWidget(Panel, QAccessible::StaticText) {}
+
+  QAccessible::Role role() const override { return Clickable() ? QAccessible::Button : QAccessible::StaticText; }
+  QString text(QAccessible::Text Kind) const override {
+    if (Kind == QAccessible::Name && Panel()->accessibleName().isEmpty()) return Panel()->text().trimmed();
+    return QAccessibleWidget::text(Kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State S = QAccessibleWidget::state();
+    if (Panel()->IsChoice()) {
+      S.checkable = true;
+      S.checked = Panel()->IsCurrent();
+    }
+    return S;
+  }
+  QStringList actionNames() const override {
+    const QStringList Own = QAccessibleWidget::actionNames();
+    return Clickable() ? QStringList{pressAction()} + Own : Own;
+  }
+  void doAction(const QString& Action) override {
+    if (Action == pressAction() && Clickable()) Panel()->Click();
+    else QAccessibleWidget::doAction(Action);
+  }
+
+ private:
+  TRegPanel* Panel() const { return static_cast<TRegPanel*>(widget()); }
+  bool Clickable() const { return Panel()->focusPolicy() != Qt::NoFocus; }
+};
+
+QAccessibleInterface* RegPanelFactory(const QString& ClassName, QObject* Object) {
+  if (ClassName == QLatin1String("TRegPanel"))
+    if (auto* Panel = qobject_cast<TRegPanel*>(Object)) return new RegPanelAccessible(Panel);
+  return nullptr;
+}
+
 }  // namespace
 
 QColor RegLookText(RegLook Look) {
@@ -37,8 +79,11 @@ QColor RegLookBackground(RegLook Look) {
   }
 }
 
-TRegPanel::TRegPanel(const QString& Name, const QString& Caption, QWidget* Parent) : QLabel(Caption, Parent) {
+TRegPanel::TRegPanel(const QString& Name, const QString& Caption, QWidget* Parent) : QLabel(Parent) {
+  static const bool Installed = (QAccessible::installFactory(RegPanelFactory), true);
+  (void)Installed;
   setObjectName(Name);
+  setText(Caption);  // here, not in QLabel's constructor: a screen reader asking then would get a plain label
   setAutoFillBackground(true);
   setAlignment(Qt::AlignCenter);
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -64,6 +109,17 @@ void TRegPanel::SetBevel(Bevel B) {
 }
 
 void TRegPanel::TakeKeyboard() { setFocusPolicy(Qt::StrongFocus); }
+
+void TRegPanel::SetCurrent(bool Current) {
+  const bool Was = choice_ && current_;
+  choice_ = true;
+  current_ = Current;
+  if (Was == Current) return;
+  QAccessible::State Changed;
+  Changed.checked = true;
+  QAccessibleStateChangeEvent Event(this, Changed);
+  QAccessible::updateAccessibility(&Event);
+}
 
 void TRegPanel::keyPressEvent(QKeyEvent* Event) {
   switch (Event->key()) {
@@ -122,8 +178,17 @@ QVariant RegGridModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid()) return {};
   switch (Role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
       return logic_.Grid(kind_).Cell(Index.column(), Index.row());
+    case Qt::AccessibleTextRole: {
+      // A bit reads with its state, which the grid shows only by colour.
+      const QString Text = logic_.Grid(kind_).Cell(Index.column(), Index.row());
+      const std::optional<bool> Bit = BitAt(Index);
+      return Bit ? Text + (*Bit ? QStringLiteral(" = 1") : QStringLiteral(" = 0")) : Text;
+    }
+    case Qt::CheckStateRole: {
+      const std::optional<bool> Bit = BitAt(Index);
+      return Bit ? QVariant(*Bit ? Qt::Checked : Qt::Unchecked) : QVariant();
+    }
     case Qt::ForegroundRole:
       return RegLookText(logic_.Look(kind_, Index.column(), Index.row()));
     case Qt::BackgroundRole:
@@ -133,6 +198,14 @@ QVariant RegGridModel::data(const QModelIndex& Index, int Role) const {
     default:
       return {};
   }
+}
+
+std::optional<bool> RegGridModel::BitAt(const QModelIndex& Index) const {
+  if (kind_ != RegGridKind::Bit || Index.column() < 1) return std::nullopt;
+  if (logic_.Grid(kind_).Cell(Index.column(), Index.row()) == QLatin1String("-")) return std::nullopt;  // no such bit
+  const RegLook Look = logic_.Look(kind_, Index.column(), Index.row());
+  if (Look != RegLook::BitSet && Look != RegLook::BitClear) return std::nullopt;
+  return Look == RegLook::BitSet;
 }
 
 RegGridModel::Shown RegGridModel::ShownAt(int Col, int Row) const {
@@ -165,4 +238,5 @@ void RegGridModel::Repaint() {
 void RegCellDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
   QStyledItemDelegate::initStyleOption(Option, Index);
   Option->state &= ~QStyle::State_Selected;
+  Option->features &= ~QStyleOptionViewItem::HasCheckIndicator;  // a bit's state shows by colour
 }

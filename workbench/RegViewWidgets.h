@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "workbench/RegView.h"
@@ -15,7 +16,8 @@ QColor RegLookText(RegLook Look);
 QColor RegLookBackground(RegLook Look);
 
 // A panel that reports a click (press and release on it); a click on a panel inside
-// another one reaches only the inner panel. It reads as its text.
+// another one reaches only the inner panel. It reads as its text (or its accessible name);
+// one that takes the keyboard reads as a button.
 class TRegPanel : public QLabel {
   Q_OBJECT
  public:
@@ -25,6 +27,11 @@ class TRegPanel : public QLabel {
   void SetBevel(Bevel B);
   // Tab reaches the panel; Space, Enter or the menu key click it.
   void TakeKeyboard();
+  // A choice among panels (a page button): the one in force reads as checked.
+  void SetCurrent(bool Current);
+  bool IsChoice() const { return choice_; }
+  bool IsCurrent() const { return current_; }
+  void Click() { emit clicked(); }
 
  signals:
   void clicked();
@@ -37,6 +44,7 @@ class TRegPanel : public QLabel {
 
  private:
   QColor text_, background_;
+  bool choice_ = false, current_ = false;
   bool bevelSet_ = false;
   Bevel bevel_ = Bevel::Raised;
 };
@@ -63,6 +71,8 @@ class RegGridModel : public QAbstractTableModel {
     bool operator==(const Shown&) const = default;
   };
   Shown ShownAt(int Col, int Row) const;
+  // The state of an existing bit of the bit grid; none for any other cell.
+  std::optional<bool> BitAt(const QModelIndex& Index) const;
 
   const RegViewLogic& logic_;
   RegGridKind kind_;

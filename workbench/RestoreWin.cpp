@@ -258,7 +258,9 @@ bool TRestoreWin::RestoreForm(QWidget* Form) {
   if (Sizeable) Form->resize(B.size());
   Form->setWindowState(QtState(N.WindowState));
   KeepOnScreen(Form);
-  if (AutoShow && N.Visible != 0) Form->show();
+  // Only the main window comes back as showing: the keypad shows when a view asks for a
+  // value (a modal keypad at start-up would hold the program), the command layer never.
+  if (AutoShow && N.Visible != 0 && Form == hooked_) Form->show();
   return true;
 }
 

@@ -3,7 +3,8 @@
 // writes the position, size, state and showing flag of every form to "<program>.wst" beside
 // the program, and at the main window's first show it reads them back and applies them to
 // the forms placed at their designed position. A failed write is reported (InOutError);
-// a failed read is silent and keeps the entries read before it.
+// a failed read is silent and keeps the entries read before it. Of the forms restored, only
+// the main window is shown again.
 
 #include <QByteArray>
 #include <QList>
@@ -57,7 +58,7 @@ class TRestoreWin : public QObject {
   ~TRestoreWin() override;
 
   bool Enabled = true;   // False: nothing is loaded or saved
-  bool AutoShow = true;  // show a restored form that was showing
+  bool AutoShow = true;  // show the restored main window when it was showing
 
   const QString& ExtName() const { return extName_; }
   // An empty extension puts "wst" back.

@@ -24,7 +24,7 @@ QStringList OutBitItems() {
 // The oscillator's label also toggles it; it reads as the oscillator it shows.
 QPushButton* NewOscillatorLabel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where) {
   QPushButton* b = NewButton(Parent, Name, Caption);
-  b->setAccessibleDescription(Name);
+  b->setAccessibleDescription(QStringLiteral("Oscillator"));
   b->setFlat(true);
   b->setStyleSheet(QStringLiteral(
       "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
@@ -81,7 +81,7 @@ void TADCForm::BuildControls() {
       {TXPGAGN, "TXPGAGN", "", {216, 128, 48, 21}, BlockList(CodeItems(3))},
       {TXDCSET, "TXDCSET", "", {304, 102, 65, 21}, BlockList(CodeItems(4), 16)},
       {TXADGN, "TXADGN", "", {344, 122, 52, 21}, BlockList(CodeItems(2))},
-      {COMOSR, "COMOSR", "", {448, 98, 48, 21}, BlockList(CodeItems(2))},
+      {COMOSR, "COMOSR", "OSR", {448, 98, 48, 21}, BlockList(CodeItems(2))},
       {TXADCObit, "TXADCObit", "", {520, 232, 57, 21}, BlockList(OutBitItems(), 16)},
       {TXADCOMD, "TXADCOMD", "", {520, 272, 57, 21}, BlockList({"HEX", "DEC"})},
 
@@ -126,6 +126,16 @@ void TADCForm::BuildControls() {
                                                      {Label5, TXDCSET}, {Label6, TXADGN},    {Label2, TXADCObit},
                                                      {Label3, TXADCOMD}};
   for (auto [caption, list] : captions) TieCaption(caption, list);
+  // What a value or a glyph stands for, where the diagram alone says it.
+  const std::pair<QWidget*, const char*> said[] = {
+      {LLDO, "LDO voltage"}, {TXREFOS, "Reference voltage"}, {TXPGAGNS, "PGA gain"},
+      {TXDCSETS, "DC offset"}, {TXADC, "Conversion result"}};
+  for (auto [value, what] : said) value->setAccessibleDescription(QString::fromLatin1(what));
+  const std::pair<QWidget*, const char*> glyphs[] = {
+      {INX00, "INX 00"}, {INX01, "INX 01"}, {INX10, "INX 10"}, {INX11, "INX 11"},
+      {VERBUFFon0, "Reference buffer 1 on"}, {VERBUFFoff0, "Reference buffer 1 off"},
+      {VERBUFFon1, "Reference buffer 2 on"}, {VERBUFFoff1, "Reference buffer 2 off"}};
+  for (auto [glyph, name] : glyphs) glyph->setAccessibleName(QString::fromLatin1(name));
 
   // Handlers hang on user signals only: a selection the program sets runs none of them.
   auto on = [this](QAbstractButton* B, auto Handler) {

@@ -65,11 +65,11 @@ void TCMPForm::BuildControls() {
            coded("LCPVRS", 4), [](int I) { return QStringLiteral("%1/16 REFO").arg(I + 1); });
 
   MakeControls(p, {
-      {TXCPIH, "TXCPIH", "", {8, 110, 48, 21}, BlockList(CodeItems(2))},
-      {TXCPIL, "TXCPIL", "", {8, 312, 57, 21}, BlockList(CodeItems(3))},
-      {TXCPVCS, "TXCPVCS", "", {8, 452, 48, 21}, BlockList(CodeItems(2))},
-      {TXCPVRS, "TXCPVRS", "", {440, 300, 65, 21}, BlockList(CodeItems(4), 16)},
-      {TXVDDA, "TXVDDA", "", {520, 350, 48, 21}, BlockList(CodeItems(2))},
+      {TXCPIH, "TXCPIH", "CPIH", {8, 110, 48, 21}, BlockList(CodeItems(2))},
+      {TXCPIL, "TXCPIL", "CPIL", {8, 312, 57, 21}, BlockList(CodeItems(3))},
+      {TXCPVCS, "TXCPVCS", "CPVCS", {8, 452, 48, 21}, BlockList(CodeItems(2))},
+      {TXCPVRS, "TXCPVRS", "CPVRS", {440, 300, 65, 21}, BlockList(CodeItems(4), 16)},
+      {TXVDDA, "TXVDDA", "VDDA", {520, 350, 48, 21}, BlockList(CodeItems(2))},
 
       {PCIST, "PCIST", "CPIST", {100, 180, 45, 15}},
       {CPISon, "CPISon", "switch_on", {110, 198, 25, 15}, NewGlyph},

@@ -48,7 +48,7 @@ void SetKeypadRunner(KeypadRunner Runner) { runner = std::move(Runner); }
 
 TLuPopSelHex::TLuPopSelHex(QWidget* Parent) : QDialog(Parent) {
   setObjectName("LuPopSelHex");
-  setWindowTitle(QStringLiteral("LuPopSelHex"));
+  setWindowTitle(QStringLiteral("Hex keypad"));  // until a view opens it with its own caption
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   setModal(true);
 

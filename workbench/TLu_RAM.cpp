@@ -140,7 +140,7 @@ void TLu_RAM::FormCreate() {
   for (int N = 0; N < RamBankCount; ++N) {
     QPushButton* P = NewButton(Bar, QStringLiteral("PBank%1").arg(N), QStringLiteral("Bank%1").arg(N));
     P->setFixedWidth(PanelWidth);
-    P->setFocusPolicy(Qt::NoFocus);
+    P->setFocusPolicy(Qt::TabFocus);  // reached by Tab; a click leaves the focus on the grid
     connect(P, &QPushButton::clicked, this, [this, N] { RunHandler(this, [this, N] { RAMBANKClick(N); }); });
     BarLayout->addWidget(P);
     PBank[static_cast<size_t>(N)] = P;
@@ -251,6 +251,11 @@ QPoint TLu_RAM::CellAt(const QPoint& Pos) const {
   return I.isValid() ? QPoint(I.column() + 1, I.row() + 1) : QPoint();
 }
 
+QPoint TLu_RAM::CurrentCell() const {
+  const QModelIndex I = SGD->currentIndex();
+  return I.isValid() ? QPoint(I.column() + 1, I.row() + 1) : QPoint();
+}
+
 // ---- Writes ---------------------------------------------------------------------------------
 
 void TLu_RAM::WriteRegister(int Addr, uint8_t Value) {
@@ -275,10 +280,17 @@ void TLu_RAM::WriteCellText(int Col, int Row) {
   WriteRegister(Addr, RamCellValue(CellText(Col, Row)));
 }
 
-void TLu_RAM::SGDMouseDown(const QPoint& Pos) { MouseDownPoint = Pos; }
+void TLu_RAM::SGDMouseDown(const QPoint& Pos) {
+  MouseDownPoint = Pos;
+  // The press makes the cell under it current, as the grid itself does, for every button.
+  const QModelIndex Under = SGD->indexAt(Pos);
+  if (Under.isValid() && Under != SGD->currentIndex()) SGD->setCurrentIndex(Under);
+}
 
+// The keypad, marks and hints act on the current cell: where the mouse pressed last, or
+// where the keyboard moved since.
 void TLu_RAM::SGDDblClick() {
-  const QPoint Cell = CellAt(MouseDownPoint);
+  const QPoint Cell = CurrentCell();
   if (Cell.isNull()) return;
   const int Addr = RamCellAddr(ShownRamBank(), Cell.x(), Cell.y());
   if (RamMaskAt(Addr) == 0) return;
@@ -331,7 +343,7 @@ void TLu_RAM::MarkCell(bool Mark, bool NewColour, bool All) {
     StartSweep();
     return;
   }
-  const QPoint Cell = CellAt(MouseDownPoint);
+  const QPoint Cell = CurrentCell();
   if (Cell.isNull()) return;
   const int Addr = RamCellAddr(ShownRamBank(), Cell.x(), Cell.y());
   if (RamMaskAt(Addr) == 0) return;
@@ -350,7 +362,7 @@ void TLu_RAM::HintCell(const QString& Text, bool All) {
     StartSweep();
     return;
   }
-  const QPoint Cell = CellAt(MouseDownPoint);
+  const QPoint Cell = CurrentCell();
   if (Cell.isNull()) return;
   if (Marks.SetHint(RamCellAddr(ShownRamBank(), Cell.x(), Cell.y()), Text)) RepaintCell(Cell.x(), Cell.y());
 }
@@ -462,8 +474,8 @@ void TLu_RAM::showEvent(QShowEvent* Event) {
   RAMDataUpdate(true);
 }
 
-// Top 40, 20 pixels from the right edge of the screen.
-QPoint TLu_RAM::DesignedPlace(QSize Frame, QSize Screen) const { return {Screen.width() - Frame.width() - 20, 40}; }
+// Top 40, 20 pixels from the right edge of the area it shows in.
+QPoint TLu_RAM::DesignedPlace(QSize Frame, QSize Area) const { return {Area.width() - Frame.width() - 20, 40}; }
 
 void TLu_RAM::WatchFrame() {
   QMdiSubWindow* Sub = MdiFrameOf(this);
@@ -475,19 +487,50 @@ void TLu_RAM::WatchFrame() {
 }
 
 void TLu_RAM::contextMenuEvent(QContextMenuEvent* Event) {
-  PopupMenu1->popup(Event->globalPos());
+  if (Event->reason() == QContextMenuEvent::Keyboard) PopupAtCurrentCell();
+  else PopupMenu1->popup(Event->globalPos());
   Event->accept();
+}
+
+void TLu_RAM::PopupAtCurrentCell() {
+  const QModelIndex I = SGD->currentIndex();
+  const QPoint At = I.isValid() ? SGD->viewport()->mapToGlobal(SGD->visualRect(I).bottomLeft())
+                                : SGD->mapToGlobal(QPoint(0, 0));
+  PopupMenu1->popup(At);
 }
 
 bool TLu_RAM::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == SGD->viewport() && Event->type() == QEvent::MouseButtonPress) {
     SGDMouseDown(static_cast<QMouseEvent*>(Event)->position().toPoint());
   } else if (Watched == SGD && Event->type() == QEvent::KeyPress) {
-    const QChar Key = TypedChar(static_cast<QKeyEvent*>(Event));
+    const auto* KeyEvent = static_cast<QKeyEvent*>(Event);
+    const int Code = KeyEvent->key();
+    const Qt::KeyboardModifiers Mods = KeyEvent->modifiers();
+    // The keyboard's ways to what the mouse does: F2 the keypad (a double-click), the
+    // menu key or Shift+F10 the menu.
+    if (Code == Qt::Key_F2) {
+      RunHandler(this, [this] { SGDDblClick(); });
+      return true;
+    }
+    if (Code == Qt::Key_Menu || (Code == Qt::Key_F10 && (Mods & Qt::ShiftModifier))) {
+      PopupAtCurrentCell();
+      return true;
+    }
+    const QChar Key = TypedChar(KeyEvent);
     if (!Key.isNull()) {
       bool PassOn = false;
       RunHandler(this, [&] { PassOn = SGDKeyPress(Key); });
-      return !PassOn;
+      if (!PassOn) return true;
+      // Tab moves from cell to cell; past the last cell (Shift+Tab: before the first) it
+      // moves on to the next control instead of coming round again.
+      const bool Forward = Code == Qt::Key_Tab && !(Mods & Qt::ShiftModifier);
+      const QModelIndex At = SGD->currentIndex();
+      const bool Edge = Forward ? At.row() == Model->rowCount() - 1 && At.column() == Model->columnCount() - 1
+                                : At.row() == 0 && At.column() == 0;
+      if (Key == u'\t' && Edge) {
+        focusNextPrevChild(Forward);
+        return true;
+      }
     }
   }
   return QWidget::eventFilter(Watched, Event);

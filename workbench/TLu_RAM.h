@@ -28,7 +28,7 @@ class TLu_RAM : public QWidget, public PlacesItself {
   explicit TLu_RAM(QWidget* Parent = nullptr);
   ~TLu_RAM() override;
 
-  QPoint DesignedPlace(QSize Frame, QSize Screen) const override;
+  QPoint DesignedPlace(QSize Frame, QSize Area) const override;
 
   // Repaints from the RAM image; Initial marks nothing as changed.
   void RAMDataUpdate(bool Initial);
@@ -69,6 +69,8 @@ class TLu_RAM : public QWidget, public PlacesItself {
   QString RowHeader(int Row) const;
   // The grid cell under a point of the grid's viewport (0, 0 when none).
   QPoint CellAt(const QPoint& Pos) const;
+  // The grid's current cell, which the keypad, marks and hints act on (0, 0 when none).
+  QPoint CurrentCell() const;
 
   RamMarks Marks;
   TColor MarkColour = DefaultMarkColour;  // the colour dialog's colour
@@ -103,6 +105,8 @@ class TLu_RAM : public QWidget, public PlacesItself {
   void StartSweep();
   void SweepStep();
   void WatchFrame();
+  // The menu, opened from the keyboard at the current cell.
+  void PopupAtCurrentCell();
 
   QTimer* sweep_ = nullptr;
   int sweepStep_ = 0;

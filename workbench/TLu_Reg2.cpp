@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <exception>
+#include <string>
 
 #include "links/ChipModel.h"
 #include "platform/Accessible.h"
@@ -36,9 +37,9 @@ QHBoxLayout* RowIn(TRegPanel* Outer) {
   return L;
 }
 
-TRegPanel* ValuePanel(const char* Name, int Width, QWidget* Parent) {
+TRegPanel* ValuePanel(const char* Name, const char* Register, int Width, QWidget* Parent) {
   auto* P = new TRegPanel(QString::fromLatin1(Name), QString(), Parent);
-  MarkValueLabel(P);
+  MarkValueLabel(P, QString::fromLatin1(Register));
   P->SetBevel(TRegPanel::Bevel::Lowered);
   P->setFixedWidth(Width);
   TLu_Reg2::ShowChange(P, false);
@@ -140,12 +141,14 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
   SByteRegModel = new RegGridModel(Logic, RegGridKind::Byte, this);
   SWordRegModel = new RegGridModel(Logic, RegGridKind::Word, this);
   SREGModel = new RegGridModel(Logic, RegGridKind::Bit, this);
-  NewLabel(this, QString(), QStringLiteral("Byte "), Main);
-  SByteReg = MakeGrid("SByteReg", SByteRegModel, HelpBytePopUp);
+  QLabel* ByteCaption = NewLabel(this, QString(), QStringLiteral("Byte "), Main);
+  SByteReg = MakeGrid("SByteReg", "Byte registers", SByteRegModel, HelpBytePopUp);
+  ByteCaption->setBuddy(SByteReg);
   SByteReg->setFixedHeight(RowHeight * 8 + 2);
   Main->addWidget(SByteReg);
-  NewLabel(this, QString(), QStringLiteral("Word"), Main);
-  SWordReg = MakeGrid("SWordReg", SWordRegModel, HelpWordPopUp);
+  QLabel* WordCaption = NewLabel(this, QString(), QStringLiteral("Word"), Main);
+  SWordReg = MakeGrid("SWordReg", "Word registers", SWordRegModel, HelpWordPopUp);
+  WordCaption->setBuddy(SWordReg);
   SWordReg->setFixedHeight(RowHeight * 4 + 2);
   Main->addWidget(SWordReg);
 
@@ -155,6 +158,7 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
   for (int p = 0; p < 4; ++p) {
     auto* B = new TRegPanel(QString::fromLatin1(PageNames[p]), QStringLiteral("PAGE%1").arg(p + 1), this);
     B->setFixedSize(PageButtonWidth, 20);
+    B->TakeKeyboard();
     connect(B, &TRegPanel::clicked, this, [this, p] { PageClick(p); });
     PageButtons[static_cast<size_t>(p)] = B;
     Pages->addWidget(B);
@@ -162,7 +166,7 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
   Pages->addStretch(1);
   Main->addLayout(Pages);
 
-  SREG = MakeGrid("SREG", SREGModel, HelpPopup);
+  SREG = MakeGrid("SREG", "Bit registers", SREGModel, HelpPopup);
   Main->addWidget(SREG, 1);
   Main->addStretch(0);
 
@@ -182,32 +186,31 @@ TLu_Reg2::TLu_Reg2(QWidget* Parent) : QWidget(Parent) {
 
 void TLu_Reg2::BuildPanels() {
   PnlWork_B = new TRegPanel("PnlWork_B", QStringLiteral(" Work:"), this);
-  PnlWork = ValuePanel("PnlWork", 28, PnlWork_B);
+  PnlWork = ValuePanel("PnlWork", "Work", 28, PnlWork_B);
   auto* W = RowIn(PnlWork_B);
   W->addWidget(PnlWork);
   W->addStretch(1);
   PnlWork_B->setFixedSize(90, 24);
 
+  // N: the group's number, which names its registers FSRn and INDn.
   auto group = [this](const char* Outer, const char* Open, const char* Close, const char* Fsr, const char* Ind,
-                      const QString& OpenText, TRegPanel*& OuterP, TRegPanel*& OpenP, TRegPanel*& FsrP,
+                      const QString& OpenText, char N, TRegPanel*& OuterP, TRegPanel*& OpenP, TRegPanel*& FsrP,
                       TRegPanel*& CloseP, TRegPanel*& IndP) {
     OuterP = new TRegPanel(QString::fromLatin1(Outer), QString(), this);
     OpenP = CaptionPanel(Open, OpenText, OuterP);
-    FsrP = ValuePanel(Fsr, 36, OuterP);
+    FsrP = ValuePanel(Fsr, (std::string("FSR") + N).c_str(), 36, OuterP);
     CloseP = CaptionPanel(Close, QStringLiteral("]="), OuterP);
-    IndP = ValuePanel(Ind, 28, OuterP);
+    IndP = ValuePanel(Ind, (std::string("IND") + N).c_str(), 28, OuterP);
     auto* L = RowIn(OuterP);
     for (QWidget* P : {OpenP, FsrP, CloseP, IndP}) L->addWidget(P);
     L->addStretch(1);
     OuterP->setFixedHeight(24);
     OuterP->setMinimumWidth(150);
   };
-  group("PnlIND0_B", "Panel10", "Panel13", "PnlIND0_1", "PnlIND0_2", QStringLiteral(" IND0: M["), PnlIND0_B,
+  group("PnlIND0_B", "Panel10", "Panel13", "PnlIND0_1", "PnlIND0_2", QStringLiteral(" IND0: M["), '0', PnlIND0_B,
         Panel10, PnlIND0_1, Panel13, PnlIND0_2);
-  group("PnlIND1_B", "Panel2", "Panel5", "PnlIND1_1", "PnlIND1_2", QStringLiteral(" IND1: M["), PnlIND1_B, Panel2,
-        PnlIND1_1, Panel5, PnlIND1_2);
-  PnlIND0_B->setAccessibleName(QStringLiteral("IND0"));
-  PnlIND1_B->setAccessibleName(QStringLiteral("IND1"));
+  group("PnlIND1_B", "Panel2", "Panel5", "PnlIND1_1", "PnlIND1_2", QStringLiteral(" IND1: M["), '1', PnlIND1_B,
+        Panel2, PnlIND1_1, Panel5, PnlIND1_2);
 
   PnlPC = new TRegPanel("PnlPC", QStringLiteral(" Program Counter: "), this);
   PnlCycle = new TRegPanel("PnlCycle", QStringLiteral(" Cycle: "), this);
@@ -227,10 +230,10 @@ void TLu_Reg2::BuildPanels() {
     connect(P, &TRegPanel::clicked, this, [this] { PnlIND1_BClick(); });
 }
 
-QTableView* TLu_Reg2::MakeGrid(const char* Name, RegGridModel* Model, QMenu* Help) {
+QTableView* TLu_Reg2::MakeGrid(const char* Name, const char* Spoken, RegGridModel* Model, QMenu* Help) {
   auto* V = new QTableView(this);
   V->setObjectName(QString::fromLatin1(Name));
-  V->setAccessibleName(QString::fromLatin1(Name));
+  V->setAccessibleName(QString::fromLatin1(Spoken));
   V->setFont(RegisterGridFont());
   V->setModel(Model);
   V->setItemDelegate(new RegCellDelegate(V));
@@ -268,12 +271,13 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, RegGridModel* Model, QMenu* Hel
 }
 
 void TLu_Reg2::FormCreate() {
+  // A window of its own until the main window takes it in: the screen is its area.
   if (const QScreen* S = QGuiApplication::primaryScreen()) move(DesignedPlace(size(), S->geometry().size()));
 }
 
-// 20 pixels from the right edge of the screen, 40 from its bottom.
-QPoint TLu_Reg2::DesignedPlace(QSize Frame, QSize Screen) const {
-  return {Screen.width() - Frame.width() - 20, Screen.height() - Frame.height() - 40};
+// 20 pixels from the right edge of the area it shows in, 40 from its bottom.
+QPoint TLu_Reg2::DesignedPlace(QSize Frame, QSize Area) const {
+  return {Area.width() - Frame.width() - 20, Area.height() - Frame.height() - 40};
 }
 
 QTableView* TLu_Reg2::GridOf(RegGridKind Kind) const {
@@ -302,6 +306,17 @@ void TLu_Reg2::ShowChange(QLabel* Panel, bool Changed) {
     Panel->setAutoFillBackground(true);
     Panel->setPalette(Pal);
   }
+}
+
+// The panels Tab reaches read as everything they hold: " Work:" and its value, the FSR
+// and the byte it points to.
+void TLu_Reg2::SpeakGroups() {
+  const auto Say = [](QWidget* Group, const QString& Text) {
+    if (Group->accessibleName() != Text) Group->setAccessibleName(Text);
+  };
+  Say(PnlWork_B, PnlWork_B->text().trimmed() + u' ' + PnlWork->text());
+  Say(PnlIND0_B, (Panel10->text() + PnlIND0_1->text() + Panel13->text() + PnlIND0_2->text()).trimmed());
+  Say(PnlIND1_B, (Panel2->text() + PnlIND1_1->text() + Panel5->text() + PnlIND1_2->text()).trimmed());
 }
 
 void TLu_Reg2::ApplyChipModel() {
@@ -339,6 +354,7 @@ void TLu_Reg2::RegDataUpdate(bool Initial) {
   ShowChange(PnlIND0_2, V.Ind0Changed);
   ShowChange(PnlIND1_1, V.Fsr1Changed);
   ShowChange(PnlIND1_2, V.Ind1Changed);
+  SpeakGroups();
   SREGModel->Repaint();
   PaintPageButtons();
   SByteRegModel->Repaint();
@@ -351,6 +367,7 @@ void TLu_Reg2::PaintPageButtons() {
   for (int p = 0; p < 4; ++p) {
     TRegPanel* B = PageButtons[static_cast<size_t>(p)];
     const bool On = p == Current;
+    B->SetCurrent(On);
     B->SetBevel(On ? TRegPanel::Bevel::Raised : TRegPanel::Bevel::Lowered);
     B->SetColours(Qt::black, On ? PageColour[p] : RegLookBackground(RegLook::Face));
   }
@@ -483,7 +500,8 @@ bool TLu_Reg2::eventFilter(QObject* Watched, QEvent* Event) {
     const auto* Key = static_cast<QKeyEvent*>(Event);
     if (IsNavigation(Key->key())) return false;
     GridKeyPress(Watched == SByteReg ? RegGridKind::Byte : RegGridKind::Word, KeyChar(Key));
-    return true;
+    // Tab writes a typed value, then moves on to the next control as everywhere else.
+    return Key->key() != Qt::Key_Tab && Key->key() != Qt::Key_Backtab;
   }
   return QWidget::eventFilter(Watched, Event);
 }

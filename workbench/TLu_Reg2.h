@@ -22,7 +22,7 @@ class TLu_Reg2 : public QWidget, public PlacesItself {
  public:
   explicit TLu_Reg2(QWidget* Parent = nullptr);
 
-  QPoint DesignedPlace(QSize Frame, QSize Screen) const override;
+  QPoint DesignedPlace(QSize Frame, QSize Area) const override;
 
   // Repaints panels, register values, change marks and grids from the RAM image;
   // Initial marks no core panel as changed.
@@ -82,7 +82,9 @@ class TLu_Reg2 : public QWidget, public PlacesItself {
  private:
   void FormCreate();
   void BuildPanels();
-  QTableView* MakeGrid(const char* Name, RegGridModel* Model, QMenu* Help);
+  // A grid with component name Name that reads as Spoken.
+  QTableView* MakeGrid(const char* Name, const char* Spoken, RegGridModel* Model, QMenu* Help);
+  void SpeakGroups();
   void PaintPageButtons();
   void IndClick(int Sel, TRegPanel* Group);
   // Writes through the command layer; every value cell then shows the image again.

@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "links/Board.h"
@@ -195,6 +196,10 @@ void TMainPanel::FormCreate() {
   if (AppDir.isEmpty()) AppDir = QCoreApplication::applicationDirPath();
   if (!AppDir.endsWith('/')) AppDir += '/';
 
+  // Designed 868 x 435, which holds none of the larger windows whole: at the first start
+  // the window takes the screen's work area (the geometry file then keeps where it was left).
+  if (const QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen())
+    setGeometry(S->availableGeometry());
   FitControlToScreen(this);
 
   Gauge1->hide();
@@ -233,14 +238,10 @@ void TMainPanel::RegisterChild(QWidget* Form, int Slot) {
   // The frame takes the child's designed size plus its own border and title.
   const QMargins frame = sub->contentsMargins();
   sub->resize(designed + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
-  // New MDI children cascade, one title bar apart, unless the child puts itself somewhere.
-  const QScreen* screen = MdiArea->screen() ? MdiArea->screen() : QGuiApplication::primaryScreen();
-  if (const auto* own = dynamic_cast<const PlacesItself*>(Form); own && screen) {
-    sub->move(own->DesignedPlace(sub->size(), screen->geometry().size()));
-  } else {
-    const int placed = static_cast<int>(MdiArea->subWindowList().size()) - 1;
-    sub->move(placed * frame.top(), placed * frame.top());
-  }
+  // New MDI children cascade, one title bar apart; one that puts itself somewhere does so
+  // when first shown, once the area it goes into has its size.
+  const int placed = static_cast<int>(MdiArea->subWindowList().size()) - 1;
+  sub->move(placed * frame.top(), placed * frame.top());
   sub->show();
   Form->show();
 }
@@ -260,6 +261,11 @@ void TMainPanel::ShowChild(QWidget* Form, int Slot, bool Show) {
     sub = s.Sub;
     if (!sub) return;
   }
+  const QSize area = MdiArea->viewport()->size();
+  if (!s.Shown) {
+    s.Shown = true;
+    if (const auto* own = dynamic_cast<const PlacesItself*>(Form)) sub->move(own->DesignedPlace(sub->size(), area));
+  }
   const QRect bounds = sub->geometry();
   s.Left = bounds.left();
   s.Top = bounds.top();
@@ -267,9 +273,18 @@ void TMainPanel::ShowChild(QWidget* Form, int Slot, bool Show) {
   s.Height = bounds.height();
   Form->show();  // its own close hid it inside the frame
   sub->show();
-  sub->setGeometry(s.Left, s.Top, s.Width, s.Height);
+  sub->setGeometry(InsideArea(QRect(s.Left, s.Top, s.Width, s.Height), area, sub->minimumSize()));
   MdiArea->setActiveSubWindow(sub);
   sub->raise();
+}
+
+QRect InsideArea(QRect Frame, QSize Area, QSize Least) {
+  if (Area.isEmpty()) return Frame;
+  // Larger than the area: as large as it (or as the child allows), at its top left.
+  Frame.setSize(Frame.size().boundedTo(Area).expandedTo(Least));
+  Frame.moveLeft(std::max(0, std::min(Frame.left(), Area.width() - Frame.width())));
+  Frame.moveTop(std::max(0, std::min(Frame.top(), Area.height() - Frame.height())));
+  return Frame;
 }
 
 void TMainPanel::SetStatusText(int Panel, const QString& Text) {
@@ -415,8 +430,20 @@ void TMainPanel::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (firstShow_ && !Event->spontaneous()) {
     firstShow_ = false;
+    FitFrameToWorkArea();
     RestoreWindowGeometry();
   }
+}
+
+void TMainPanel::FitFrameToWorkArea() {
+  const QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!S) return;
+  // The frame, known once the window shows, must fit the work area too.
+  const QRect Work = S->availableGeometry();
+  const QRect Frame = frameGeometry();
+  if (Work.contains(Frame)) return;
+  resize((Work.size() - (Frame.size() - size())).expandedTo(minimumSize()));
+  move(Work.topLeft());
 }
 
 void TMainPanel::RestoreWindowGeometry() {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <array>
@@ -29,6 +30,7 @@ struct _FFM {
   int Left = 0, Top = 0, Width = 0, Height = 0;  // the child's bounds, in MDI client coordinates
   QPointer<QWidget> Form;                        // the child shown through this slot
   QPointer<QMdiSubWindow> Sub;                   // its MDI frame, made once; hides on close
+  bool Shown = false;                            // shown at least once
 };
 
 class TMainPanel : public QMainWindow {
@@ -42,8 +44,8 @@ class TMainPanel : public QMainWindow {
   // Puts a child into its slot at start-up: wrapped once in an MDI frame and shown. The
   // options window (slot 6) stays a normal window, since "Setup" shows it modally.
   void RegisterChild(QWidget* Form, int Slot);
-  // Show: the child as an MDI child at its kept bounds, in front. Not Show: hidden (its
-  // close handler runs); bounds and contents survive.
+  // Show: the child as an MDI child at its kept bounds, in front, wholly inside the MDI
+  // area. Not Show: hidden (its close handler runs); bounds and contents survive.
   void ShowChild(QWidget* Form, int Slot, bool Show);
   void SetStatusText(int Panel, const QString& Text);
   // The File menu's commands that change the sweep's step tables (the three downloads and
@@ -141,6 +143,9 @@ class TMainPanel : public QMainWindow {
   void FormCreate();
   void CreateMenu();
   void CreateStatusBar();
+  // At the first show, before the geometry file has its say: the window with its frame
+  // inside the screen's work area.
+  void FitFrameToWorkArea();
   // Window geometry file (RestoreWin1): restored at the first show, written after the
   // shutdown step.
   void RestoreWindowGeometry();
@@ -166,14 +171,18 @@ class TMainPanel : public QMainWindow {
 
 extern TMainPanel* MainPanel;
 
-// A child that puts itself somewhere at its creation instead of where new MDI children
-// cascade: its frame's top-left corner, in the main window's client coordinates, for a
-// frame of size Frame on a screen of size Screen.
+// A child that puts itself somewhere when first shown instead of where new MDI children
+// cascade: its frame's top-left corner, in MDI area coordinates, for a frame of size Frame
+// in an area of size Area.
 class PlacesItself {
  public:
   virtual ~PlacesItself() = default;
-  virtual QPoint DesignedPlace(QSize Frame, QSize Screen) const = 0;
+  virtual QPoint DesignedPlace(QSize Frame, QSize Area) const = 0;
 };
+
+// Frame moved (and, when larger than Area, shrunk, though not below Least) so that it lies
+// wholly inside an MDI area of size Area. An empty Area changes nothing.
+QRect InsideArea(QRect Frame, QSize Area, QSize Least);
 
 // The MDI frame that holds Form; none while it is a normal window.
 QMdiSubWindow* MdiFrameOf(const QWidget* Form);

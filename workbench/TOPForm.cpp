@@ -46,10 +46,10 @@ void TOPForm::BuildControls() {
                  OP0NLabels[i], OP0NOn[i], OP0NOff[i], "OP0N");
 
   MakeControls(p, {
-      {TXOP0P, "TXOP0P", "", {20, 108, 48, 21}, BlockList(CodeItems(2))},
-      {TXOP0N, "TXOP0N", "", {20, 334, 57, 21}, BlockList(CodeItems(3))},
-      {TXOP0M, "TXOP0M", "", {290, 60, 48, 21}, BlockList(CodeItems(2))},
-      {TXVDDA, "TXVDDA", "", {305, 297, 48, 21}, BlockList(CodeItems(2))},
+      {TXOP0P, "TXOP0P", "OP0P", {20, 108, 48, 21}, BlockList(CodeItems(2))},
+      {TXOP0N, "TXOP0N", "OP0N", {20, 334, 57, 21}, BlockList(CodeItems(3))},
+      {TXOP0M, "TXOP0M", "OP0M", {290, 60, 48, 21}, BlockList(CodeItems(2))},
+      {TXVDDA, "TXVDDA", "VDDA", {305, 297, 48, 21}, BlockList(CodeItems(2))},
       {PENOP, "PENOP", "ENOP", {205, 85, 45, 15}},
       {TXENOPS, "TXENOPS", "OFF", {252, 85, 30, 15}, NewBlockValue},
       {TXOP0MS, "TXOP0MS", "", {290, 40, 108, 15}, NewBlockValue},

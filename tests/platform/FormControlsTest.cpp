@@ -19,6 +19,14 @@ namespace {
 
 QString SpokenName(QWidget* W) { return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Name); }
 
+// The captions a screen reader reads with a control ("labelled by").
+QStringList SpokenCaptions(QWidget* W) {
+  QStringList Names;
+  for (const auto& [Caption, Kind] : QAccessible::queryAccessibleInterface(W)->relations(QAccessible::Label))
+    Names << Caption->text(QAccessible::Name);
+  return Names;
+}
+
 // A form's own control: made by its (name, caption, parent) constructor.
 class TOwnPanel : public QLabel {
  public:
@@ -30,7 +38,7 @@ class TOwnPanel : public QLabel {
 
 TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirControl) {
   QWidget form;
-  QComboBox* Speed = nullptr;
+  QComboBox *Speed = nullptr, *Mode = nullptr;
   QLineEdit* Delay = nullptr;
   QPushButton* Run = nullptr;
   QCheckBox* Keep = nullptr;
@@ -43,22 +51,31 @@ TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirContro
       {Delay, "Delay", "20", {150, 0, 40, 21}},
       {"Delay time", Delay, {190, 0, 0, 0}},
       {Keep, "Keep", "Keep all"},
+      {"Result", Figure, {100, 30, 40, 21}},
       {Figure, "Figure", "1.25", {0, 30, 80, 21}, NewValueLabel},
+      {Mode, "Mode", "Mode", {0, 90, 60, 21}, ListOf({"A", "B"})},
       {Own, "Own", "ENOP", {0, 60, 45, 15}},
   });
-  ASSERT_TRUE(Speed && Delay && Run && Keep && Figure && Own);
+  ASSERT_TRUE(Speed && Mode && Delay && Run && Keep && Figure && Own);
 
   // The tab order is the table's.
   QStringList Order;
   for (QWidget* W = form.nextInFocusChain(); W != &form; W = W->nextInFocusChain())
     if (W->focusPolicy() & Qt::TabFocus) Order << W->objectName();
-  EXPECT_EQ(Order, QStringList({"Speed", "Run", "Delay", "Keep"}));
+  EXPECT_EQ(Order, QStringList({"Speed", "Run", "Delay", "Keep", "Mode"}));
 
-  // A list is a named list with its items; it and the edit read as their captions.
+  // A list is a named list with its items: it reads as its current item with the caption
+  // tied to it, or, with none tied, the one its row gives; without a current item it reads
+  // as that caption. The edit reads as its caption.
   EXPECT_NE(qobject_cast<NamedComboBox*>(Speed), nullptr);
   EXPECT_EQ(Speed->count(), 2);
   EXPECT_EQ(Speed->currentText(), "fast");
-  EXPECT_EQ(SpokenName(Speed), "Speed");
+  EXPECT_EQ(SpokenName(Speed), "fast");
+  EXPECT_EQ(SpokenCaptions(Speed), QStringList({"Speed"}));
+  EXPECT_EQ(SpokenName(Mode), "Mode");
+  EXPECT_EQ(SpokenCaptions(Mode), QStringList({"Mode"}));
+  Mode->setCurrentIndex(1);
+  EXPECT_EQ(SpokenName(Mode), "B");
   EXPECT_EQ(SpokenName(Delay), "Delay time");
   auto* SpeedCaption = form.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);  // the first made
   ASSERT_NE(SpeedCaption, nullptr);
@@ -67,9 +84,12 @@ TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirContro
   EXPECT_EQ(Run->text(), "RUN");
   EXPECT_EQ(Run->geometry(), QRect(100, 0, 50, 23));
 
-  // A value label reads as its value; the form's own control came from its own constructor.
+  // A value label reads as its value, with its caption and no component name; the form's
+  // own control came from its own constructor.
   EXPECT_TRUE(IsValueLabel(Figure));
   EXPECT_EQ(SpokenName(Figure), "1.25");
+  EXPECT_EQ(SpokenCaptions(Figure), QStringList({"Result"}));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Figure)->text(QAccessible::Description).isEmpty());
   EXPECT_TRUE(Own->property("own").toBool());
   EXPECT_EQ(Own->geometry(), QRect(0, 60, 45, 15));
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMap>
 #include <QMdiSubWindow>
@@ -55,22 +57,48 @@ QString Where(const QAccessibleInterface* I) {
   return Path + QStringLiteral(" (") + I->text(QAccessible::Name) + QLatin1Char(')');
 }
 
-// The faults of one tree: unnamed controls, sibling buttons sharing a name, labels whose
-// name is not what they show, lists named by their value, one-bit panels whose state is not
-// what they show, and widgets reported as
-// showing while a later sibling covers them whole.
+// The captions a control reads with ("labelled by").
+QStringList Captions(QAccessibleInterface* I) {
+  QStringList Names;
+  for (const auto& [Caption, Kind] : I->relations(QAccessible::Label)) Names << Caption->text(QAccessible::Name);
+  return Names;
+}
+
+// The faults of one tree: unnamed controls, controls read as their component name, sibling
+// buttons sharing a name, labels whose name is not what they show, lists that do not read
+// as their current item with a caption, one-bit panels whose state is not what they show,
+// and widgets reported as showing while a later sibling covers them whole.
 void Walk(QAccessibleInterface* I, QStringList& Faults) {
   if (!I || I->state().invisible) return;
   const QString Name = I->text(QAccessible::Name);
   if (IsControl(I) && Name.trimmed().isEmpty()) Faults << QStringLiteral("unnamed: ") + Where(I);
   auto* W = qobject_cast<QWidget*>(I->object());
+  // A component name is heard only where it is also what the control shows.
+  if (W && !W->objectName().isEmpty()) {
+    const auto* Shown = qobject_cast<QLabel*>(W);
+    const auto* Button = qobject_cast<QAbstractButton*>(W);
+    const QString Text = Shown ? Shown->text() : Button ? Button->text() : QString();
+    for (const QString& Said : {Name, I->text(QAccessible::Description)})
+      if (Said == W->objectName() && Said != Text) Faults << QStringLiteral("reads as its component name: ") + Where(I);
+  }
   // A label reads as what it shows, unless it is the caption of a control.
-  if (auto* L = qobject_cast<QLabel*>(W); L && !L->buddy() && (IsValueLabel(L) || !L->text().isEmpty()) &&
-                                          Name != L->text())
+  if (auto* L = qobject_cast<QLabel*>(W); L && I->role() != QAccessible::Button && !L->buddy() &&
+                                          (IsValueLabel(L) || !L->text().isEmpty()) &&
+                                          Name.trimmed() != L->text().trimmed())
     Faults << QStringLiteral("label named '%1', shows '%2': ").arg(Name, L->text()) + Where(I);
-  if (I->role() == QAccessible::ComboBox && !I->text(QAccessible::Value).isEmpty() &&
-      Name == I->text(QAccessible::Value))
-    Faults << QStringLiteral("list named by its value: ") + Where(I);
+  // A list reads as its current item (its caption while it has none), with its caption.
+  if (auto* List = qobject_cast<QComboBox*>(W); List && I->role() == QAccessible::ComboBox) {
+    const QStringList Said = Captions(I);
+    if (Said.isEmpty() || Said.first().trimmed().isEmpty())
+      Faults << QStringLiteral("list without a caption: ") + Where(I);
+    else if (Name != (List->currentText().isEmpty() ? Said.first() : List->currentText()))
+      Faults << QStringLiteral("list not read as its current item: ") + Where(I);
+  }
+  // A value label with a caption beside it reads with it.
+  if (auto* L = qobject_cast<QLabel*>(W); L && IsValueLabel(L))
+    for (QLabel* Caption : L->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+      if (Caption->buddy() == L && !Captions(I).contains(Caption->text()))
+        Faults << QStringLiteral("value label without its caption: ") + Where(I);
   if (auto* P = qobject_cast<TBlockPanel*>(W); P && I->state().checked != (P->Look() == PanelLook::On))
     Faults << QStringLiteral("one-bit panel reads other than it shows: ") + Where(I);
   if (I->role() == QAccessible::Table) return;  // its cells are the model's texts
@@ -134,6 +162,20 @@ TEST_F(AccessibilityTest, EveryFormReadsWholeThroughTheAccessibilityLayer) {
   ASSERT_FALSE(AnxADC->TXENOB->text().isEmpty());
   QStringList Faults;
   for (QWidget* Form : ShowEveryForm()) Walk(QAccessible::queryAccessibleInterface(Form), Faults);
+  // The register bits, shown only by colour, read with their state.
+  QAccessibleTableInterface* Bits = QAccessible::queryAccessibleInterface(Lu_Reg2->SREG)->tableInterface();
+  ASSERT_NE(Bits, nullptr);
+  int Read = 0;
+  for (int R = 0; R < Bits->rowCount(); ++R)
+    for (int C = 1; C < Bits->columnCount(); ++C) {
+      QAccessibleInterface* Cell = Bits->cellAt(R, C);
+      const QString Name = Cell ? Cell->text(QAccessible::Name) : QString();
+      if (Name == QLatin1String("-")) continue;
+      ++Read;
+      if (!Name.endsWith(Cell->state().checked ? QLatin1String(" = 1") : QLatin1String(" = 0")))
+        Faults << QStringLiteral("bit reads '%1' without its state").arg(Name);
+    }
+  EXPECT_GE(Read, 24);
   Option->hide();
   LuPopSelHex->hide();
   EXPECT_TRUE(Faults.isEmpty()) << Faults.join(QLatin1Char('\n')).toStdString();

@@ -104,17 +104,44 @@ TEST_F(ProgramTest, ShowChildKeepsBoundsAndContentsAcrossHideAndShow) {
 }
 
 TEST_F(ProgramTest, RamAndRegisterViewsOpenWhereTheirFormsPutThem) {
+  // Their places count from the edges of the area they show in, not of the screen.
   MainPanel->ShowChild(Lu_RAM, 1, true);
   MainPanel->ShowChild(Lu_Reg2, 2, true);
-  const QSize Screen = MainPanel->screen()->geometry().size();
-  EXPECT_EQ(Frame(1)->pos(), QPoint(Screen.width() - Frame(1)->width() - 20, 40));
+  const QSize Area = MainPanel->MdiArea->viewport()->size();
+  EXPECT_EQ(Frame(1)->pos(), QPoint(Area.width() - Frame(1)->width() - 20, 40));
   EXPECT_EQ(Frame(2)->pos(),
-            QPoint(Screen.width() - Frame(2)->width() - 20, Screen.height() - Frame(2)->height() - 40));
+            QPoint(Area.width() - Frame(2)->width() - 20, Area.height() - Frame(2)->height() - 40));
   // Moved by the user, a view comes back where it was left.
   Frame(1)->move(5, 6);
   Frame(1)->close();
   MainPanel->ShowChild(Lu_RAM, 1, true);
   EXPECT_EQ(Frame(1)->pos(), QPoint(5, 6));
+}
+
+TEST_F(ProgramTest, EveryWindowOpensWhollyInsideTheArea) {
+  // The main window opens on the screen's work area, and every window its menu shows fits
+  // in it whole; one left partly outside, or larger than a smaller main window, comes back
+  // inside.
+  const QRect Work = MainPanel->screen()->availableGeometry();
+  EXPECT_TRUE(Work.contains(MainPanel->frameGeometry()));
+  EXPECT_GT(MainPanel->width(), Work.width() * 3 / 4);
+  const auto Inside = [](int Slot) {
+    return QRect(QPoint(0, 0), MainPanel->MdiArea->viewport()->size()).contains(Frame(Slot)->geometry());
+  };
+  for (int Slot : {1, 2, 3, 7, 8, 9, 11}) {
+    SCOPED_TRACE(Slot);
+    MainPanel->ShowChild(MainPanel->FormSlots[Slot].Form, Slot, true);
+    EXPECT_TRUE(Inside(Slot));
+  }
+  Frame(1)->move(MainPanel->MdiArea->viewport()->width() - 30, -10);
+  Frame(1)->close();
+  MainPanel->resize(700, 500);
+  QApplication::processEvents();
+  for (int Slot : {1, 7}) {
+    SCOPED_TRACE(Slot);
+    MainPanel->ShowChild(MainPanel->FormSlots[Slot].Form, Slot, true);
+    EXPECT_TRUE(Inside(Slot));
+  }
 }
 
 TEST_F(ProgramTest, StatusPanelWidthsStayAsCreatedWhenTheWindowIsResized) {
@@ -246,8 +273,8 @@ TEST_F(ProgramTest, TheReleaseFrameIsSentAtExitOnlyForAConnectedDevice) {
 using ProgramRunTest = SimTest;
 
 TEST_F(ProgramRunTest, ClosingTheMainWindowEndsTheProgram) {
-  // Also when the geometry file brings back the hidden command-layer form ("Coredesk") and
-  // the keypad as showing: the program ends with its main window.
+  // Also when the geometry file marks the hidden command-layer form ("Coredesk") and the
+  // keypad as showing: neither comes up, and the program ends with its main window.
   for (const bool restoredShowing : {false, true}) {
     SCOPED_TRACE(restoredShowing);
     ScriptedUi ui;
@@ -264,7 +291,7 @@ TEST_F(ProgramRunTest, ClosingTheMainWindowEndsTheProgram) {
     QObject scope;
     QTimer::singleShot(0, &scope, [&] {
       shown = MainPanel && MainPanel->isVisible();
-      restored = Lu_UP && Lu_UP->isVisible() && LuPopSelHex && LuPopSelHex->isVisible();
+      restored = (Lu_UP && Lu_UP->isVisible()) || (LuPopSelHex && LuPopSelHex->isVisible());
       if (MainPanel) MainPanel->close();
     });
     QTimer guard;  // a program that does not end fails the test instead of hanging it
@@ -273,7 +300,8 @@ TEST_F(ProgramRunTest, ClosingTheMainWindowEndsTheProgram) {
     guard.start(5000);
     EXPECT_EQ(RunProgram(dir.path() + "/"), 0);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(restored, restoredShowing);
+    // Never shown at start-up, whatever the file says: no modal keypad, no empty window.
+    EXPECT_FALSE(restored);
     EXPECT_EQ(MainPanel, nullptr);
     SetUi(nullptr);
   }

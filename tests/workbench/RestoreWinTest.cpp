@@ -101,7 +101,7 @@ TEST_F(RestoreWinTest, StatesVisibilityAndTheKeypadsSize) {
   EXPECT_EQ(Keypad.windowState(), Qt::WindowNoState);    // an unknown code is normal
   EXPECT_EQ(Keypad.size(), QSize(200, 150));             // not sizeable: position only
   EXPECT_EQ(Keypad.pos(), QPoint(50, 60));
-  EXPECT_TRUE(Keypad.isVisible());
+  EXPECT_FALSE(Keypad.isVisible());  // marked showing: only the main window comes back shown
   EXPECT_FALSE(Child.isVisible());  // marked showing, but placed by the system
   Keypad.hide();
 
