@@ -386,6 +386,9 @@ void TMainPanel::SaveReported(const std::function<void(const QString&)>& Writer,
 bool TMainPanel::FormClose() {
   if (LongOperation::Running() > 0) {
     // Stop them first and close once they have unwound: they use the windows and lists.
+    // Meanwhile nothing a person clicks starts another.
+    MdiArea->setEnabled(false);
+    menuBar()->setEnabled(false);
     LongOperation::WhenNoneRunning([] {
       if (MainPanel) MainPanel->close();
     });

@@ -189,6 +189,8 @@ TEST_F(ProgramCaptureTest, ClosingTheProgramDuringAStepsTriggerWaitStartsNoCaptu
       ClosedAt = clock.NowUs();
       StartedBeforeClose = Started;
       MainPanel->close();
+      // A person who clicks the ENOB window's capture once the close has begun starts none.
+      AnxADC->CatchADC->click();
     }
   });
   Watch.start(0);
