@@ -42,6 +42,12 @@ QString PortNameOf(const QComboBox* List) {
   return i < 0 ? QString() : QStringLiteral("COM%1").arg(i + 1);
 }
 
+// Index selects an item only when the list holds it; otherwise none. No handler runs.
+void Select(QComboBox* List, int Index) {
+  const QSignalBlocker block(List);
+  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+}
+
 // The "=====" captions can be wider than the window: centred, the clipping takes only "=".
 QLabel* NewBanner(QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
   QLabel* label = NewLabel(Parent, Name, Text);
@@ -244,15 +250,11 @@ void TOption::SelLPTChange() {
 
 bool TOption::ChennalComChange() {
   // An index the list does not hold leaves the list without a selection.
-  const auto select = [](QComboBox* List, int Index) {
-    const QSignalBlocker block(List);
-    List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
-  };
-  select(CbSeluP, Board.ChipIndex);
-  select(SelLPT, Board.Interface);
-  select(TXCOM, Board.ComIndex);
-  select(TXBaud, Board.BaudIndex);
-  select(TXParity, Board.ParityIndex);
+  Select(CbSeluP, Board.ChipIndex);
+  Select(SelLPT, Board.Interface);
+  Select(TXCOM, Board.ComIndex);
+  Select(TXBaud, Board.BaudIndex);
+  Select(TXParity, Board.ParityIndex);
   SelLPTChange();
   return GetSELUP(0);
 }
@@ -345,4 +347,25 @@ QString TOption::GetParityText() const {
     case 2: return QStringLiteral("ODD");
     default: return QStringLiteral("None");
   }
+}
+
+// ---- the settings file ------------------------------------------------------------------------
+
+void TOption::CollectSettings(SettingsRecord& R) const {
+  R.CLPT = CLPT->currentIndex();
+  R.Photo = Photo->isChecked() ? 1 : 0;
+}
+
+void TOption::ApplySettings(const SettingsRecord& R) {
+  if (R.Groups >= 1) {  // line 2
+    Select(TXCOM, 15);
+    Select(TXBaud, 5);
+    Select(TXParity, 0);
+  }
+  if (R.Groups >= 7) Select(CLPT, R.CLPT);  // line 16
+  if (R.Groups >= 11) CheckPhoto();         // line 22: checked whatever it says
+}
+
+void TOption::LockPortLists() {
+  for (QComboBox* list : {TXBaud, TXCOM, TXParity, CLPT}) list->setEnabled(false);
 }

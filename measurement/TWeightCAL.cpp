@@ -14,6 +14,7 @@
 
 #include "platform/FormControls.h"
 #include "platform/TextFile.h"
+#include "workbench/BlockWidgets.h"
 
 TWeightCAL* WeightCAL = nullptr;
 
@@ -187,6 +188,13 @@ StepSetup TWeightCAL::Setup() const {
 void TWeightCAL::ShowScale(int Index) {
   const QSignalBlocker block(TXScale);
   TXScale->setCurrentIndex(Index);
+}
+
+void TWeightCAL::CollectSettings(SettingsRecord& R) const { R.ADShift = ADShift->currentIndex(); }
+
+void TWeightCAL::ApplySettings(const SettingsRecord& R) {
+  if (R.Groups >= 5) SelectItem(TXScale, R.ScaleIndex);  // line 13
+  if (R.Groups >= 10) SelectItem(ADShift, R.ADShift);   // line 21
 }
 
 void TWeightCAL::ApplySetup(const StepSetup& S, bool Finish) {

@@ -24,6 +24,7 @@
 #include "platform/Ui.h"
 #include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WindowControls.h"
 #include "workbench/Settings.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TMainPanel.h"
@@ -187,11 +188,11 @@ TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
     SCOPED_TRACE(C.Name);
     WriteAll(Cfg(), C.Stored);
     Start();
-    EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
-    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
-    EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
-    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
-    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
+    EXPECT_EQ(EnobControls(AnxADC).ComFun->currentIndex(), 1);
+    EXPECT_EQ(SwitchTestControls(WeightCAL).ADShift->currentIndex(), 12);
+    EXPECT_EQ(SwitchTestControls(WeightCAL).TXScale->currentIndex(), 10);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCOMD->currentIndex(), 1);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCObit->currentIndex(), 12);
     EXPECT_EQ(ScaleDivisor, 1 << 6);
     EXPECT_EQ(SamplePoints, 1024);
     Close();
@@ -202,8 +203,8 @@ TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
   // Once the engineer changes the text, the new text is written.
   WriteAll(Cfg(), Golden);
   Start();
-  EXPECT_EQ(AnxADC->EREFV->text(), "2.048");
-  AnxADC->EREFV->setText("2.5");
+  EXPECT_EQ(EnobControls(AnxADC).EREFV->text(), "2.048");
+  EnobControls(AnxADC).EREFV->setText("2.5");
   Close();
   EXPECT_EQ(ReadAll(Cfg()), QByteArray(Golden).replace("2.048", "2.5"));
 }
@@ -218,10 +219,11 @@ TEST_F(SettingsProgramTest, AMissingFileIsWrittenFirstThenRead) {
   // It was read back: the start-up values of a read are in force.
   EXPECT_EQ(Board.Interface, LinkBridge);
   EXPECT_EQ(Board.ComIndex, 15);
-  EXPECT_EQ(Option->TXCOM->currentIndex(), 15);
-  for (QComboBox* list : {Option->TXCOM, Option->TXBaud, Option->TXParity, Option->CLPT})
+  const OptionControls Options(Option);
+  EXPECT_EQ(Options.TXCOM->currentIndex(), 15);
+  for (QComboBox* list : {Options.TXCOM, Options.TXBaud, Options.TXParity, Options.CLPT})
     EXPECT_FALSE(list->isEnabled()) << list->objectName().toStdString();
-  EXPECT_TRUE(Option->Photo->isChecked());
+  EXPECT_TRUE(Options.Photo->isChecked());
   EXPECT_TRUE(Chip.AnyLoad);
 }
 
@@ -232,8 +234,8 @@ TEST_F(SettingsProgramTest, AForeignFirstLineLeavesEverythingAsItIsUntilTheClose
   Start();
   EXPECT_EQ(ReadAll(Cfg()), foreign);
   EXPECT_FALSE(Chip.AnyLoad);  // no chip description
-  EXPECT_TRUE(Option->TXCOM->isEnabled());
-  EXPECT_NE(AnxADC->EREFV->text(), "2.048");
+  EXPECT_TRUE(OptionControls(Option).TXCOM->isEnabled());
+  EXPECT_NE(EnobControls(AnxADC).EREFV->text(), "2.048");
   Close();
   EXPECT_TRUE(ReadAll(Cfg()).startsWith("LU2957 OKTAVIN HID V1.2\r\n"));
 }
@@ -379,7 +381,7 @@ TEST_F(SettingsProgramTest, TheSampleCountIsBroughtIntoRangeAfterTheRead) {
     text.replace("   5  10", QByteArray::number(index).rightJustified(4) + "  10");
     WriteAll(Cfg(), text);
     Start();
-    EXPECT_EQ(AnxADC->NPointIndex->currentIndex(), index);
+    EXPECT_EQ(EnobControls(AnxADC).NPointIndex->currentIndex(), index);
     EXPECT_EQ(SamplePoints, points);
     DestroyForms();
   }
@@ -406,16 +408,16 @@ TEST_F(SettingsProgramTest, ReadValuesTakeEffectWithTheirDefaultsAndRangeChecks)
     WriteAll(Cfg(), text);
     Start();
     EXPECT_TRUE(ui.Messages.isEmpty());
-    EXPECT_EQ(AnxADC->EGv->text(), "800");
-    EXPECT_EQ(AnxADC->ChTemper->isChecked(), c.temper);
+    EXPECT_EQ(EnobControls(AnxADC).EGv->text(), "800");
+    EXPECT_EQ(EnobControls(AnxADC).ChTemper->isChecked(), c.temper);
     EXPECT_EQ(CalValue, 500000);
     EXPECT_EQ(CalCount, 50000);
-    EXPECT_TRUE(Option->Photo->isChecked());
+    EXPECT_TRUE(OptionControls(Option).Photo->isChecked());
     EXPECT_EQ(RegPage, c.page);  // 258: low 8 bits
     EXPECT_EQ(RamBank, c.bank);  // no bank 9, nor 5
-    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), -1);
-    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), -1);
-    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), -1);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCOMD->currentIndex(), -1);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCObit->currentIndex(), -1);
+    EXPECT_EQ(SwitchTestControls(WeightCAL).ADShift->currentIndex(), -1);
     DestroyForms();
   }
 }
