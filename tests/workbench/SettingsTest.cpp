@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/ProgramBlock.h"
 #include "app/WindowSettings.h"
@@ -19,6 +22,7 @@
 #include "links/TOption.h"
 #include "measurement/CaptureData.h"
 #include "measurement/TAnxADC.h"
+#include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
@@ -420,6 +424,51 @@ TEST_F(SettingsProgramTest, ReadValuesTakeEffectWithTheirDefaultsAndRangeChecks)
     EXPECT_EQ(SwitchTestControls(WeightCAL).ADShift->currentIndex(), -1);
     DestroyForms();
   }
+}
+
+// Each window applies a group only when the read took it in: a record that holds every
+// value but counts N groups changes the controls of groups 1 to N and leaves the others as
+// a start that read no group left them.
+TEST_F(SettingsProgramTest, EachWindowAppliesOnlyTheGroupsThatWereRead) {
+  struct Shown {
+    int Group;
+    const char* What;
+    std::function<QString()> Value;
+  };
+  const std::vector<Shown> Controls = {
+      {4, "output mode", [] { return AdcFormControls(ADCForm).TXADCOMD->currentText(); }},
+      {5, "sample points", [] { return EnobControls(AnxADC).NPointIndex->currentText(); }},
+      {5, "switch-test scale", [] { return SwitchTestControls(WeightCAL).TXScale->currentText(); }},
+      {7, "LPT address", [] { return OptionControls(Option).CLPT->currentText(); }},
+      {10, "preview function", [] { return EnobControls(AnxADC).ComFun->currentText(); }},
+      {10, "ADShift", [] { return SwitchTestControls(WeightCAL).ADShift->currentText(); }},
+      {12, "reference voltage", [] { return EnobControls(AnxADC).EREFV->text(); }},
+      {13, "averaging", [] { return EnobControls(AnxADC).CMAVR->currentText(); }},
+      {14, "full files", [] { return QString::number(SweepControls(TMP).CHFULL->isChecked()); }},
+      {15, "filter limit", [] { return EnobControls(AnxADC).EGv->text(); }},
+  };
+  const SettingsRecord Read = Parse(Golden);
+  const auto ShownAfter = [&](int Groups) {
+    WriteAll(Cfg(), Lines({"LU2957 OKTAVIN HID V1.2"}));  // a start that reads no group
+    Start();
+    SettingsRecord R = Read;
+    R.Groups = Groups;
+    ApplySettings(R);
+    std::vector<std::string> Values;
+    for (const Shown& C : Controls) Values.push_back(C.Value().toStdString());
+    DestroyForms();
+    return Values;
+  };
+  const std::vector<std::string> None = ShownAfter(0);
+  const std::vector<std::string> All = ShownAfter(SettingsGroups);
+  for (size_t i = 0; i < Controls.size(); ++i) ASSERT_NE(None[i], All[i]) << Controls[i].What;
+  for (int Groups : {3, 4, 6, 9, 11, 12, 13, 14}) {
+    SCOPED_TRACE(Groups);
+    const std::vector<std::string> Values = ShownAfter(Groups);
+    for (size_t i = 0; i < Controls.size(); ++i)
+      EXPECT_EQ(Values[i], Controls[i].Group <= Groups ? All[i] : None[i]) << Controls[i].What;
+  }
+  EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
 TEST(SettingsFile, AFileThatCannotBeCreatedIsAnIOError) {
