@@ -36,16 +36,16 @@ QStringList PortItems() {
   return items;
 }
 
-// "COM" + (index + 1); no selection gives the empty name.
-QString PortNameOf(const QComboBox* List) {
-  const int i = List->currentIndex();
-  return i < 0 ? QString() : QStringLiteral("COM%1").arg(i + 1);
-}
-
 // Index selects an item only when the list holds it; otherwise none. No handler runs.
 void Select(QComboBox* List, int Index) {
   const QSignalBlocker block(List);
   List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+}
+
+// "COM" + (index + 1); no selection gives the empty name.
+QString PortNameOf(const QComboBox* List) {
+  const int i = List->currentIndex();
+  return i < 0 ? QString() : QStringLiteral("COM%1").arg(i + 1);
 }
 
 // The "=====" captions can be wider than the window: centred, the clipping takes only "=".
