@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QObject>
-#include <QTableWidget>
 #include <QTimer>
 #include <cmath>
 #include <exception>
@@ -104,17 +103,6 @@ void DownloadStepList(TStepListForm* List, const char* Name, bool EveryLine) {
 
 // ---- register step table ------------------------------------------------------------------
 
-// The result grid takes the shape of the loaded table, every result cleared.
-void ReshapeResults(TTMP& W) {
-  QTableWidget* d = W.TMPData;
-  const int steps = W.StepCount;
-  d->setColumnCount(steps <= 10 ? steps + 1 : 11);
-  d->setRowCount(steps / 10 + 2);
-  for (int c = 1; c < d->columnCount(); ++c) SetCell(d, c, 0, QStringLiteral("D - %1").arg(c));
-  for (int r = 1; r < d->rowCount(); ++r)
-    for (int c = 1; c < d->columnCount(); ++c) SetCell(d, c, r, QString());
-}
-
 // Column 11 from Delay.txt; the steps it does not reach wait 15 s.
 void LoadDelays(TTMP& W, const QString& FileName) {
   TextReader f(FileName);
@@ -122,10 +110,10 @@ void LoadDelays(TTMP& W, const QString& FileName) {
   while (!f.Eof()) {
     const QByteArray line = f.ReadLine();
     // "1.5" reads as 15: the point is no digit.
-    SetCell(W.RegChg, DelayColumn, r, QString::number(LeadingWholeNumber(HexDigitsOf(line.left(ColumnFieldWidth)))));
+    W.SetStepTableText(DelayColumn, r, QString::number(LeadingWholeNumber(HexDigitsOf(line.left(ColumnFieldWidth)))));
     ++r;
   }
-  for (; r <= W.StepCount; ++r) SetCell(W.RegChg, DelayColumn, r, QString::fromLatin1(DefaultDelayText));
+  for (; r <= W.StepCount; ++r) W.SetStepTableText(DelayColumn, r, QString::fromLatin1(DefaultDelayText));
 }
 
 // Column 12 from ACM.txt; the steps it does not reach get 2.4 V.
@@ -142,10 +130,10 @@ void LoadReferenceVoltages(TTMP& W, const QString& FileName) {
     bool ok = false;
     const double v = kept.toDouble(&ok);
     if (ok && std::isfinite(v)) last = v;
-    SetCell(W.RegChg, AcmColumn, r, AcmText(last));
+    W.SetStepTableText(AcmColumn, r, AcmText(last));
     ++r;
   }
-  for (; r <= W.StepCount; ++r) SetCell(W.RegChg, AcmColumn, r, QString::fromLatin1(DefaultAcmText));
+  for (; r <= W.StepCount; ++r) W.SetStepTableText(AcmColumn, r, QString::fromLatin1(DefaultAcmText));
 }
 
 // Register.txt into the sweep window's step table, line by line across turns of the event
@@ -187,7 +175,7 @@ class RegDownloadJob final : public QObject {
   void ReadFields(const QByteArray& Line) {
     for (int k = 1; k <= RegStepColumns; ++k) {
       const QString digits = HexDigitsOf(Line.mid((k - 1) * RegFieldWidth, RegFieldWidth));
-      if (!digits.isEmpty()) SetCell(window_->RegChg, k, line_, digits);
+      if (!digits.isEmpty()) window_->SetStepTableText(k, line_, digits);
     }
   }
 
@@ -195,7 +183,7 @@ class RegDownloadJob final : public QObject {
     TTMP& W = *window_;
     End();
     W.CountRegSteps(RegColumnRule::AddressWritten, rows_);
-    ReshapeResults(W);
+    W.ShapeResultGridToSteps();
     const QString delay = dir_ + QString::fromLatin1(DelayTableFile);
     if (!QFile::exists(delay)) return;
     LoadDelays(W, delay);
@@ -250,14 +238,13 @@ void DownloadPowerTable() { DownloadStepList(FPower, PowerTableFile, true); }
 
 void SaveRegTables() {
   if (!TMP) return;
-  QTableWidget* g = TMP->RegChg;
   TMP->CountRegSteps(RegColumnRule::AddressNonZero, TMP->Modenum());
 
   // All three texts first: a cell that does not fit stops the save before any file changes.
   TextWriter regs;
   for (int s = 0; s <= TMP->StepCount; ++s) {
     for (int k = 1; k <= RegStepColumns; ++k)
-      regs.Text(k <= TMP->RegCount ? Field(Cell(g, k, s), RegFieldWidth, RegisterTableFile, k, s)
+      regs.Text(k <= TMP->RegCount ? Field(TMP->StepTableText(k, s), RegFieldWidth, RegisterTableFile, k, s)
                                    : QByteArray(RegFieldWidth, ' '));
     regs.EndLine();
   }
@@ -266,7 +253,7 @@ void SaveRegTables() {
   for (const auto& [column, name] : {std::pair{DelayColumn, DelayTableFile}, std::pair{AcmColumn, AcmTableFile}}) {
     TextWriter w;
     for (int s = 1; s <= TMP->StepCount; ++s)
-      w.Text(Field(Cell(g, column, s), ColumnFieldWidth, name, column, s)).EndLine();
+      w.Text(Field(TMP->StepTableText(column, s), ColumnFieldWidth, name, column, s)).EndLine();
     files.emplace_back(std::move(w), name);
   }
   for (const auto& [w, name] : files) w.Commit(TableFile(name));
@@ -291,6 +278,6 @@ void DownloadRegTables() {
   const int n = TMP->Modenum();
   // The address row stays: the file's first line overwrites only the addresses it holds.
   for (int r = 1; r <= n; ++r)
-    for (int c = 1; c <= AcmColumn; ++c) SetCell(TMP->RegChg, c, r, QString());
+    for (int c = 1; c <= AcmColumn; ++c) TMP->SetStepTableText(c, r, QString());
   StartRegDownload(TableFile(RegisterTableFile), n);
 }

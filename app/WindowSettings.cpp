@@ -1,22 +1,14 @@
 #include "app/WindowSettings.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QTableView>
 
 #include "links/Board.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
 #include "links/TOption.h"
-#include "measurement/CaptureData.h"
-#include "measurement/EnobChart.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
-#include "platform/Cp950.h"
 #include "platform/TextFile.h"
 #include "workbench/TADCForm.h"
 
@@ -25,19 +17,6 @@ namespace {
 // The sweep window's "儲存完整檔案" box; until that window exists, the value read is kept
 // here so it survives to the next write.
 int32_t FullFileKept = 0;
-
-// Line 23 as read: while the reference-voltage edit still shows its text, the line is
-// written back byte for byte.
-QByteArray VrefRead;
-
-// An index from the file selects an item only when the list holds it; otherwise none.
-void Select(QComboBox* List, int32_t Index) {
-  if (!List) return;
-  const QSignalBlocker block(List);
-  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
-}
-
-int IndexOf(const QComboBox* List) { return List ? List->currentIndex() : -1; }
 
 uint8_t Low8(int32_t N) { return static_cast<uint8_t>(N & 0xFF); }
 
@@ -53,10 +32,6 @@ SettingsRecord CollectSettings() {
   R.Switch = {CfgSwitch1, CfgSwitch2, CfgSwitch3, CfgSwitch4, CfgSwitch5, CfgSwitch6};
   R.RegPage = RegPage;
   R.RamBank = RamBank;
-  if (ADCForm) {
-    R.OutMode = ADCForm->OutMode;
-    R.OutBitsIndex = ADCForm->OutBitsIndex;
-  }
   R.AverageTrace = AverageTrace;
   R.CalValue = CalValue;
   R.CalCount = CalCount;
@@ -64,21 +39,16 @@ SettingsRecord CollectSettings() {
     R.ScalePreset[i] = ScalePreset[i];
     R.DmmPreset[i] = DmmPreset[i];
   }
-  R.CLPT = Option ? IndexOf(Option->CLPT) : -1;
-  R.Photo = (Option ? Option->Photo->isChecked() : PhotoChecked) ? 1 : 0;
-  R.ADShift = WeightCAL ? IndexOf(WeightCAL->ADShift) : -1;
-  if (AnxADC) {
-    R.NPointIndex = IndexOf(AnxADC->NPointIndex);
-    R.ScaleIndex = IndexOf(AnxADC->TXScale);
-    R.CFunADC = IndexOf(AnxADC->CFunADC);
-    R.ComFun = IndexOf(AnxADC->ComFun);
-    const QString Vref = AnxADC->EREFV->text();
-    R.Vref = ToCp950Keeping(Vref, VrefRead);
-    R.CMAVR = IndexOf(AnxADC->CMAVR);
-    R.Gv = AnxADC->EGv->text().trimmed().toInt();  // the edit only ever holds a whole number
-    R.Temper = AnxADC->ChTemper->isChecked() ? 1 : 0;
-  }
-  R.FullFile = TMP ? (TMP->SavesFullFiles() ? 1 : 0) : FullFileKept;
+  // Without their windows: no selection, the command layer's optocoupler flag, the box as read.
+  R.CLPT = -1;
+  R.ADShift = -1;
+  R.Photo = PhotoChecked ? 1 : 0;
+  R.FullFile = FullFileKept;
+  if (Option) Option->CollectSettings(R);
+  if (ADCForm) ADCForm->CollectSettings(R);
+  if (AnxADC) AnxADC->CollectSettings(R);
+  if (WeightCAL) WeightCAL->CollectSettings(R);
+  if (TMP) TMP->CollectSettings(R);
   return R;
 }
 
@@ -91,11 +61,6 @@ void ApplySettings(const SettingsRecord& R) {
     Board.ComIndex = 15;
     Board.BaudIndex = 5;
     Board.ParityIndex = 0;
-    if (Option) {
-      Select(Option->TXCOM, 15);
-      Select(Option->TXBaud, 5);
-      Select(Option->TXParity, 0);
-    }
   }
   if (g >= 2) {
     CfgSwitch1 = R.Switch[0];
@@ -110,28 +75,7 @@ void ApplySettings(const SettingsRecord& R) {
     RegPage = Low8(R.RegPage) <= 3 ? Low8(R.RegPage) : 0;
     RamBank = Low8(R.RamBank) <= 4 ? Low8(R.RamBank) : 0;
   }
-  if (g >= 4 && ADCForm) {
-    ADCForm->OutMode = Low8(R.OutMode);
-    ADCForm->OutBitsIndex = Low8(R.OutBitsIndex);
-    Select(ADCForm->TXADCOMD, ADCForm->OutMode);
-    Select(ADCForm->TXADCObit, ADCForm->OutBitsIndex);
-    ADCForm->TXADCObitChange();
-  }
-  if (g >= 5) {
-    if (AnxADC) {
-      Select(AnxADC->NPointIndex, R.NPointIndex);
-      AnxADC->NPointIndexChange();
-      AnxADC->Chart1->hide();
-      AnxADC->MemoryF->show();
-      AnxADC->StopCapture();
-      Select(AnxADC->TXScale, R.ScaleIndex);
-      if (WeightCAL) Select(WeightCAL->TXScale, R.ScaleIndex);
-      AnxADC->TXScaleChange();
-    }
-    AverageTrace = false;
-  }
-  if (g >= 6 && AnxADC) Select(AnxADC->CFunADC, R.CFunADC);
-  if (g >= 7 && Option) Select(Option->CLPT, R.CLPT);
+  if (g >= 5) AverageTrace = false;
   if (g >= 8) {
     CalValue = R.CalValue;
     CalCount = R.CalCount;
@@ -145,31 +89,15 @@ void ApplySettings(const SettingsRecord& R) {
       ScalePreset[i] = Low8(R.ScalePreset[i]);
       DmmPreset[i] = Low8(R.DmmPreset[i]);
     }
-  if (g >= 10) {
-    if (AnxADC) {
-      Select(AnxADC->ComFun, R.ComFun);
-      AnxADC->ComFunChange();
-    }
-    if (WeightCAL) Select(WeightCAL->ADShift, R.ADShift);
-  }
-  if (g >= 11) {
-    if (Option) Option->CheckPhoto();
-    else PhotoChecked = true;
-  }
-  if (g >= 12 && AnxADC) {
-    VrefRead = R.Vref;
-    AnxADC->EREFV->setText(DecodeCp950(R.Vref));
-  }
-  if (g >= 13 && AnxADC) Select(AnxADC->CMAVR, R.CMAVR);
-  if (g >= 14) {
-    FullFileKept = R.FullFile != 0 ? 1 : 0;
-    if (TMP) TMP->SetSavesFullFiles(R.FullFile != 0);
-  }
-  if (g >= 15 && AnxADC) {
-    AnxADC->EGv->setText(QString::number(R.Gv));
-    const QSignalBlocker block(AnxADC->ChTemper);
-    AnxADC->ChTemper->setChecked(R.Temper == 1);
-  }
+  if (g >= 11) PhotoChecked = true;  // the options window's box says so too
+  if (g >= 14) FullFileKept = R.FullFile != 0 ? 1 : 0;
+  // Each window applies its own groups in their order. None depends on another window's
+  // groups or on the values above, so window by window ends as group by group would.
+  if (Option) Option->ApplySettings(R);
+  if (ADCForm) ADCForm->ApplySettings(R);
+  if (AnxADC) AnxADC->ApplySettings(R);
+  if (WeightCAL) WeightCAL->ApplySettings(R);
+  if (TMP) TMP->ApplySettings(R);
 }
 
 void SaveSettingsFile(const QString& FileName) {
@@ -187,14 +115,12 @@ void StartWith(const SettingsRecord& R) {
   Board.Interface = LinkBridge;
   if (Option) Option->GetSELUP(0);
   Board.Interface = LinkBridge;
-  if (Option)
-    for (QComboBox* list : {Option->TXBaud, Option->TXCOM, Option->TXParity, Option->CLPT}) list->setEnabled(false);
+  if (Option) Option->LockPortLists();
 }
 
 }  // namespace
 
 void LoadSettingsFile(const QString& FileName) {
-  VrefRead = {};
   // What a new file would hold: the windows as they are before the read.
   const QByteArray Fresh = FormatSettings(CollectSettings());
   SettingsRecord R;

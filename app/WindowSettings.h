@@ -1,15 +1,17 @@
 #pragma once
-// What the settings file LuADC.cfg keeps of every window: collected for the writer and
-// applied after the reader (the format is workbench/Settings). It reaches the options, ADC,
-// ENOB, sweep and switch-test windows, so it lives with the program block.
+// The settings file LuADC.cfg in the program: the record (links/SettingsRecord) collected
+// for the writer and applied after the reader (the format is workbench/Settings). The
+// globals are taken here; the options, ADC, ENOB, switch-test and sweep windows each
+// collect and apply their own fields (CollectSettings, ApplySettings).
 
 #include <QString>
 
 #include "workbench/Settings.h"
 
-// The current state of the windows and globals.
+// The current state of the globals and of the windows that exist.
 SettingsRecord CollectSettings();
-// Applies the first R.Groups groups to the windows, in file order, each as its line says.
+// Applies the first R.Groups groups to the globals, then to each window, each value as its
+// line says.
 void ApplySettings(const SettingsRecord& R);
 
 // SaveConfig and LoadConfig of the main window. Save writes the file whole or not at all;

@@ -38,6 +38,12 @@ QStringList PortItems() {
   return items;
 }
 
+// Index selects an item only when the list holds it; otherwise none. No handler runs.
+void Select(QComboBox* List, int Index) {
+  const QSignalBlocker block(List);
+  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+}
+
 // "COM" + (index + 1); no selection gives the empty name.
 QString PortNameOf(const QComboBox* List) {
   const int i = List->currentIndex();
@@ -268,15 +274,11 @@ void TOption::SelLPTChange() {
 
 bool TOption::ChennalComChange() {
   // An index the list does not hold leaves the list without a selection.
-  const auto select = [](QComboBox* List, int Index) {
-    const QSignalBlocker block(List);
-    List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
-  };
-  select(CbSeluP, Board.ChipIndex);
-  select(SelLPT, Board.Interface);
-  select(TXCOM, Board.ComIndex);
-  select(TXBaud, Board.BaudIndex);
-  select(TXParity, Board.ParityIndex);
+  Select(CbSeluP, Board.ChipIndex);
+  Select(SelLPT, Board.Interface);
+  Select(TXCOM, Board.ComIndex);
+  Select(TXBaud, Board.BaudIndex);
+  Select(TXParity, Board.ParityIndex);
   SelLPTChange();
   return GetSELUP(0);
 }
@@ -369,4 +371,25 @@ QString TOption::GetParityText() const {
     case 2: return QStringLiteral("ODD");
     default: return QStringLiteral("None");
   }
+}
+
+// ---- the settings file ------------------------------------------------------------------------
+
+void TOption::CollectSettings(SettingsRecord& R) const {
+  R.CLPT = CLPT->currentIndex();
+  R.Photo = Photo->isChecked() ? 1 : 0;
+}
+
+void TOption::ApplySettings(const SettingsRecord& R) {
+  if (R.Groups >= 1) {  // line 2
+    Select(TXCOM, 15);
+    Select(TXBaud, 5);
+    Select(TXParity, 0);
+  }
+  if (R.Groups >= 7) Select(CLPT, R.CLPT);  // line 16
+  if (R.Groups >= 11) CheckPhoto();         // line 22: checked whatever it says
+}
+
+void TOption::LockPortLists() {
+  for (QComboBox* list : {TXBaud, TXCOM, TXParity, CLPT}) list->setEnabled(false);
 }

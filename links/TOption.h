@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "links/SettingsRecord.h"
 #include "platform/ComPort.h"
 
 class QCheckBox;
@@ -30,32 +31,6 @@ class TOption : public QDialog {
   // AppDir: the program folder; the chip list is read from its INCLUDE folder.
   explicit TOption(const QString& AppDir = QString(), QWidget* Parent = nullptr);
   ~TOption() override;
-
-  QFrame* PInterSet = nullptr;
-  QLabel* Label2 = nullptr;
-  QComboBox* CbSeluP = nullptr;  // the chip list
-  QGroupBox* GroupBox1 = nullptr;
-  QRadioButton* SelIOLPT = nullptr;
-  QComboBox* SelLPT = nullptr;  // the link-kind list
-  QLabel* Label1 = nullptr;
-  QComboBox* TXCOM = nullptr;
-  QLabel* Label3 = nullptr;
-  QComboBox* TXBaud = nullptr;
-  QLabel* Label4 = nullptr;
-  QComboBox* TXParity = nullptr;
-  QLabel* Label5 = nullptr;
-  QComboBox* CLPT = nullptr;
-  QCheckBox* Photo = nullptr;  // "光耦合"
-  QLabel* Label8 = nullptr;
-  QComboBox* FlukeCOM = nullptr;
-  QPushButton* FlukeSelect = nullptr;
-  QLabel* Label13 = nullptr;
-  QComboBox* PowerCOM = nullptr;
-  QPushButton* PowerSelect = nullptr;
-  QLabel* Label6 = nullptr;
-  QComboBox* ChamberCOM = nullptr;
-  QPushButton* ChamberSelect = nullptr;
-  QPushButton* BtClose = nullptr;
 
   // Loads the chosen chip's description and applies it to every window.
   bool GetSELUP(int Value);
@@ -90,10 +65,46 @@ class TOption : public QDialog {
   // Shows or hides the instrument groups as the last chip description load decided.
   void ApplyChipModel();
 
+  // The settings file: the LPT list and "光耦合". Applied in group order, each group only
+  // when it was read: the board port lists go back to COM16, 9600, None (the stored port
+  // never takes effect), the LPT list shows the item read, "光耦合" is checked. No change
+  // handler runs.
+  void CollectSettings(SettingsRecord& R) const;
+  void ApplySettings(const SettingsRecord& R);
+  // After the start-up read: the board port lists and the LPT list take no choice.
+  void LockPortLists();
+
  protected:
   void hideEvent(QHideEvent* Event) override;
 
  private:
+  // Controls, by their component names.
+  QFrame* PInterSet = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* CbSeluP = nullptr;  // the chip list
+  QGroupBox* GroupBox1 = nullptr;
+  QRadioButton* SelIOLPT = nullptr;
+  QComboBox* SelLPT = nullptr;  // the link-kind list
+  QLabel* Label1 = nullptr;
+  QComboBox* TXCOM = nullptr;
+  QLabel* Label3 = nullptr;
+  QComboBox* TXBaud = nullptr;
+  QLabel* Label4 = nullptr;
+  QComboBox* TXParity = nullptr;
+  QLabel* Label5 = nullptr;
+  QComboBox* CLPT = nullptr;
+  QCheckBox* Photo = nullptr;  // "光耦合"
+  QLabel* Label8 = nullptr;
+  QComboBox* FlukeCOM = nullptr;
+  QPushButton* FlukeSelect = nullptr;
+  QLabel* Label13 = nullptr;
+  QComboBox* PowerCOM = nullptr;
+  QPushButton* PowerSelect = nullptr;
+  QLabel* Label6 = nullptr;
+  QComboBox* ChamberCOM = nullptr;
+  QPushButton* ChamberSelect = nullptr;
+  QPushButton* BtClose = nullptr;
+
   void FormCreate(const QString& AppDir);
   // Closes the board's port and clears its record and mask bit.
   void ReleaseBoardPort();

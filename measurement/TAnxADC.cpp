@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -24,10 +25,12 @@
 #include "measurement/NoiseStats.h"
 #include "platform/Accessible.h"
 #include "platform/Clock.h"
+#include "platform/Cp950.h"
 #include "platform/FormControls.h"
 #include "platform/LongOperation.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
+#include "workbench/BlockWidgets.h"
 #include "workbench/GridFont.h"
 
 TAnxADC* AnxADC = nullptr;
@@ -469,6 +472,47 @@ void TAnxADC::LiveChartRedraw() {
 int TAnxADC::ComFunIndex() const { return ComFun->currentIndex(); }
 
 void TAnxADC::ComFunChange() { emit ComFunChosen(ComFun->currentIndex()); }
+
+// ---- the settings file --------------------------------------------------------------------
+
+void TAnxADC::CollectSettings(SettingsRecord& R) const {
+  R.NPointIndex = NPointIndex->currentIndex();
+  R.ScaleIndex = TXScale->currentIndex();
+  R.CFunADC = CFunADC->currentIndex();
+  R.ComFun = ComFun->currentIndex();
+  R.Vref = ToCp950Keeping(EREFV->text(), vrefRead_);
+  R.CMAVR = CMAVR->currentIndex();
+  R.Gv = EGv->text().trimmed().toInt();  // the edit only ever holds a whole number
+  R.Temper = ChTemper->isChecked() ? 1 : 0;
+}
+
+void TAnxADC::ApplySettings(const SettingsRecord& R) {
+  const int G = R.Groups;
+  if (G >= 5) {  // line 13
+    SelectItem(NPointIndex, R.NPointIndex);
+    NPointIndexChange();
+    Chart1->hide();
+    MemoryF->show();
+    StopCapture();
+    SelectItem(TXScale, R.ScaleIndex);
+    TXScaleChange();
+  }
+  if (G >= 6) SelectItem(CFunADC, R.CFunADC);  // line 15
+  if (G >= 10) {                                 // line 20
+    SelectItem(ComFun, R.ComFun);
+    ComFunChange();
+  }
+  if (G >= 12) {  // line 23
+    vrefRead_ = R.Vref;
+    EREFV->setText(DecodeCp950(R.Vref));
+  }
+  if (G >= 13) SelectItem(CMAVR, R.CMAVR);  // line 24
+  if (G >= 15) {                            // line 26
+    EGv->setText(QString::number(R.Gv));
+    const QSignalBlocker block(ChTemper);
+    ChTemper->setChecked(R.Temper == 1);
+  }
+}
 
 void TAnxADC::SaveDataClick() { SaveOut(); }
 

@@ -3,11 +3,13 @@
 // The capture itself is SampleCapture (a state machine on the event loop); the figures are
 // NoiseStats; this class binds them to the controls.
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 #include "links/BoardLink.h"
+#include "links/SettingsRecord.h"
 #include "measurement/NoiseStats.h"
 #include "measurement/SampleCapture.h"
 #include "measurement/TwoChannelCapture.h"
@@ -69,18 +71,14 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   EnobGridModel& Grid() { return *grid_; }
   EnobChart& Chart() { return *Chart1; }
 
-  // Controls, named as the form names them.
-  QWidget* Panel1 = nullptr;
-  QComboBox *NPointIndex = nullptr, *TXScale = nullptr, *CMAVR = nullptr;
-  QLabel *TXENOB = nullptr, *TXNFREE = nullptr, *TXOffset = nullptr, *TXVPP = nullptr, *TXNrms = nullptr,
-         *TXVRMS = nullptr;
-  QPushButton *CatchADC = nullptr, *BADC = nullptr, *SaveData = nullptr, *ShowChart = nullptr;
-  QLineEdit *EREFV = nullptr, *EGv = nullptr, *ECompare = nullptr, *ENumD = nullptr;
-  QCheckBox *ChTemper = nullptr, *FastRead = nullptr, *Filter = nullptr;
-  QTableView* MemoryF = nullptr;
-  EnobChart* Chart1 = nullptr;
-  // Hidden function lists of the preview tools; the settings file and the command layer read them.
-  QComboBox *ComFun = nullptr, *CFunADC = nullptr;
+  // The settings file: sample count, scale, the hidden function lists, reference voltage,
+  // averaging, filter limit and "Temperature". Applied in group order, each group only when
+  // it was read, with no change handler but the ones a choice needs to take effect: the
+  // sample count and the scale take effect, the grid comes to the front, a running capture
+  // is asked to stop, and the function choice is announced (ComFunChosen). The reference
+  // voltage is written back in the bytes it was read from while the edit still shows them.
+  void CollectSettings(SettingsRecord& R) const;
+  void ApplySettings(const SettingsRecord& R);
 
  signals:
   // A capture started by one of the window's buttons runs (True) or has ended (False):
@@ -109,6 +107,19 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
+  // Controls, by their component names.
+  QWidget* Panel1 = nullptr;
+  QComboBox *NPointIndex = nullptr, *TXScale = nullptr, *CMAVR = nullptr;
+  QLabel *TXENOB = nullptr, *TXNFREE = nullptr, *TXOffset = nullptr, *TXVPP = nullptr, *TXNrms = nullptr,
+         *TXVRMS = nullptr;
+  QPushButton *CatchADC = nullptr, *BADC = nullptr, *SaveData = nullptr, *ShowChart = nullptr;
+  QLineEdit *EREFV = nullptr, *EGv = nullptr, *ECompare = nullptr, *ENumD = nullptr;
+  QCheckBox *ChTemper = nullptr, *FastRead = nullptr, *Filter = nullptr;
+  QTableView* MemoryF = nullptr;
+  EnobChart* Chart1 = nullptr;
+  // Hidden function lists of the preview tools; the settings file and the command layer read them.
+  QComboBox *ComFun = nullptr, *CFunADC = nullptr;
+
   void FormCreate();
   void BuildControls();
   void FormClose();
@@ -143,6 +154,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   bool twoMeasuring_ = false;
   bool menusOff_ = false;
   QString vrefText_;
+  // Line 23 of the settings file as read.
+  QByteArray vrefRead_;
 };
 
 extern TAnxADC* AnxADC;

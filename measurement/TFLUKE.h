@@ -16,9 +16,9 @@ class TFLUKE : public TStepListForm {
   // full again.
   void INI(int Steps);
 
-  QTableWidget* FlukeGd = nullptr;
-
  private:
+  QTableWidget* FlukeGd = nullptr;  // the list, by its component name
+
   void FormCreate();
 };
 

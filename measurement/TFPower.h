@@ -12,9 +12,9 @@ class TFPower : public TStepListForm {
  public:
   explicit TFPower(QWidget* Parent = nullptr);
 
-  QTableWidget* PowerGd = nullptr;
-
  private:
+  QTableWidget* PowerGd = nullptr;  // the list, by its component name
+
   void FormCreate();
 };
 

@@ -313,6 +313,12 @@ void TTMP::SetSavesFullFiles(bool On) {
   CHFULL->setChecked(On);
 }
 
+void TTMP::CollectSettings(SettingsRecord& R) const { R.FullFile = SavesFullFiles() ? 1 : 0; }
+
+void TTMP::ApplySettings(const SettingsRecord& R) {
+  if (R.Groups >= 14) SetSavesFullFiles(R.FullFile != 0);  // line 25
+}
+
 int TTMP::PowerDelayMs() const {
   bool Ok = false;
   const int Ms = PDlyT->text().toInt(&Ok);
@@ -351,6 +357,18 @@ void TTMP::PrepareResultGrid() {
     for (int s = 1; s <= StepCount; ++s) SetCell(TMPData, s, p, QString());
   }
   for (int s = 1; s <= StepCount; ++s) SetCell(TMPData, s, 0, QStringLiteral("D - %1").arg(s));
+}
+
+QString TTMP::StepTableText(int Column, int Row) const { return Cell(RegChg, Column, Row); }
+
+void TTMP::SetStepTableText(int Column, int Row, const QString& Text) { SetCell(RegChg, Column, Row, Text); }
+
+void TTMP::ShapeResultGridToSteps() {
+  TMPData->setColumnCount(StepCount <= 10 ? StepCount + 1 : 11);
+  TMPData->setRowCount(StepCount / 10 + 2);
+  for (int c = 1; c < TMPData->columnCount(); ++c) SetCell(TMPData, c, 0, QStringLiteral("D - %1").arg(c));
+  for (int r = 1; r < TMPData->rowCount(); ++r)
+    for (int c = 1; c < TMPData->columnCount(); ++c) SetCell(TMPData, c, r, QString());
 }
 
 void TTMP::ShowStepMean(int Point, int Step) { SetCell(TMPData, Step, Point, FixedText(StatTable.At(0, Point, Step))); }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "links/SettingsRecord.h"
+
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -107,6 +109,9 @@ class TTMP : public QWidget {
   // "儲存完整檔案": each step's full sample file is saved. Setting it runs no handler.
   bool SavesFullFiles() const;
   void SetSavesFullFiles(bool On);
+  // The settings file: "儲存完整檔案" (line 25), applied when its group was read.
+  void CollectSettings(SettingsRecord& R) const;
+  void ApplySettings(const SettingsRecord& R);
 
   // What a step reads of the window.
   // "Power Supply Delay Time" in ms; 500 when it holds no whole number.
@@ -132,6 +137,14 @@ class TTMP : public QWidget {
   void PrepareResultGrid();
   // Shows step Step's mean at point Point in the results grid.
   void ShowStepMean(int Point, int Step);
+  // The step-table files: the text of the step table's cell in column Column (0..12) of
+  // row Row (0 the addresses, s step s), as the files hold it; writing it runs no handler.
+  QString StepTableText(int Column, int Row) const;
+  void SetStepTableText(int Column, int Row, const QString& Text);
+  // After a step-table download: the results grid takes the shape of the StepCount steps
+  // loaded (a "D - c" column for each of the first ten, a row per ten steps and one more),
+  // every result cleared.
+  void ShapeResultGridToSteps();
   // A step-table download (Job, until it ends) fills the step table: no run starts meanwhile.
   void SetTableDownload(QObject* Job) { tableDownload_ = Job; }
   bool TableDownloadRunning() const { return !tableDownload_.isNull(); }
@@ -161,6 +174,18 @@ class TTMP : public QWidget {
   // The running sweep has rewritten the step result files: its summary goes with them.
   bool StepFilesRewritten = false;
 
+ signals:
+  // The run tables were locked or unlocked (the main window's step-table commands follow).
+  void RunTablesLocked(bool Locked);
+
+ public slots:
+  void Timer1Timer();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  // Controls, by their component names.
   QTableWidget *TMPGrid = nullptr, *RegChg = nullptr, *TMPData = nullptr;
   QLineEdit *ETempCount = nullptr, *ETMPBG = nullptr, *ETMPScale = nullptr, *EModenum = nullptr;
   QLineEdit *Edit2 = nullptr, *PDlyT = nullptr;
@@ -173,17 +198,6 @@ class TTMP : public QWidget {
   // continuous-reading entry starts it, closing the window stops it.
   QTimer* Timer1 = nullptr;
 
- signals:
-  // The run tables were locked or unlocked (the main window's step-table commands follow).
-  void RunTablesLocked(bool Locked);
-
- public slots:
-  void Timer1Timer();
-
- protected:
-  void closeEvent(QCloseEvent* Event) override;
-
- private:
   void BuildControls();
   void FormCreate();
   void PointTableFill();

@@ -15,6 +15,7 @@
 #include "platform/Accessible.h"
 #include "platform/FormControls.h"
 #include "platform/TextFile.h"
+#include "workbench/BlockWidgets.h"
 
 TWeightCAL* WeightCAL = nullptr;
 
@@ -189,6 +190,13 @@ StepSetup TWeightCAL::Setup() const {
 void TWeightCAL::ShowScale(int Index) {
   const QSignalBlocker block(TXScale);
   TXScale->setCurrentIndex(Index);
+}
+
+void TWeightCAL::CollectSettings(SettingsRecord& R) const { R.ADShift = ADShift->currentIndex(); }
+
+void TWeightCAL::ApplySettings(const SettingsRecord& R) {
+  if (R.Groups >= 5) SelectItem(TXScale, R.ScaleIndex);  // line 13
+  if (R.Groups >= 10) SelectItem(ADShift, R.ADShift);   // line 21
 }
 
 void TWeightCAL::ApplySetup(const StepSetup& S, bool Finish) {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "links/SettingsRecord.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -66,17 +68,22 @@ class TWeightCAL : public QWidget {
   StepSetup Setup() const;
   // "Scale" shows item Index, as the ENOB window's list chose it; no handler runs.
   void ShowScale(int Index);
+  // The settings file: the hidden "ADShift" list. "Scale" shows the ENOB window's scale as
+  // read, and "ADShift" the item read, each only when its group was read; no handler runs.
+  void CollectSettings(SettingsRecord& R) const;
+  void ApplySettings(const SettingsRecord& R);
 
   std::array<TSwitchChannel, SwitchSlots> Channels{};
   int32_t CurrentStep = 0;
 
+ private:
+  // Controls, by their component names (the slots' end in 1..8).
   std::array<QCheckBox*, SwitchSlots> SwitCh{};
   std::array<QLabel*, SwitchSlots> PSwitchSet{}, PSwReview{}, PStep{};
   QComboBox *EvStepLen = nullptr, *LoopStep = nullptr, *ADShift = nullptr, *TXScale = nullptr;
   QTableWidget* SGDS = nullptr;
   QTimer* Timer1 = nullptr;
 
- private:
   void BuildControls();
   void FormCreate();
   // Puts S into the controls and records; Finish also runs the steps after a complete read

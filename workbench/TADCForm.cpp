@@ -298,6 +298,20 @@ void TADCForm::TXADCObitChange() {
   if (const auto divisor = OutDivisorForIndex(TXADCObit->currentIndex())) AdcOutDivisor = *divisor;
 }
 
+void TADCForm::CollectSettings(SettingsRecord& R) const {
+  R.OutMode = OutMode;
+  R.OutBitsIndex = OutBitsIndex;
+}
+
+void TADCForm::ApplySettings(const SettingsRecord& R) {
+  if (R.Groups < 4) return;  // lines 11 and 12
+  OutMode = static_cast<uint8_t>(R.OutMode);
+  OutBitsIndex = static_cast<uint8_t>(R.OutBitsIndex);
+  SelectItem(TXADCOMD, OutMode);
+  SelectItem(TXADCObit, OutBitsIndex);
+  TXADCObitChange();
+}
+
 void TADCForm::TXADCOMDChange() {
   OutMode = static_cast<uint8_t>(TXADCOMD->currentIndex());
   DataUpdate();

@@ -11,6 +11,7 @@
 
 #include "links/Board.h"
 #include "links/BoardLink.h"
+#include "links/SettingsRecord.h"
 #include "workbench/AdcBlockLogic.h"
 
 class TBlockPanel;
@@ -35,9 +36,24 @@ class TADCForm : public QWidget {
   // capture's polls) without a bridge command, and the button offers it again.
   void ContinuousReadingEnded();
 
+  // The settings file: the output mode and the output bits (line 11 and 12). Applied when
+  // that group was read; the lists show them, no change handler runs, and the bits take
+  // effect.
+  void CollectSettings(SettingsRecord& R) const;
+  void ApplySettings(const SettingsRecord& R);
+
   uint8_t OutMode = OutHex;  // 0 HEX, 1 DEC
   uint8_t OutBitsIndex = 7;  // 0..16: 8..24 output bits
 
+ public slots:
+  void TXADCObitChange();
+  void TXADCOMDChange();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  // Controls, by their component names.
   TDiagramPanel* Panel1 = nullptr;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
   QComboBox *TXLDO, *TXINX, *TXPGAGN, *TXDCSET, *TXADGN, *COMOSR, *TXADCObit, *TXADCOMD;
@@ -51,14 +67,6 @@ class TADCForm : public QWidget {
   TGlyphButton *VERBUFFon0, *VERBUFFoff0, *VERBUFFon1, *VERBUFFoff1;
   QPushButton *BRDADC, *BADCRead, *BTempRead;
 
- public slots:
-  void TXADCObitChange();
-  void TXADCOMDChange();
-
- protected:
-  void closeEvent(QCloseEvent* Event) override;
-
- private:
   void FormCreate();
   void BuildControls();
   void Paint(const AdcView& View);

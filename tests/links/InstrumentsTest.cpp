@@ -20,6 +20,7 @@
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
 #include "tests/common/ScriptedUi.h"
+#include "tests/common/WindowControls.h"
 
 namespace {
 
@@ -491,14 +492,15 @@ TEST_F(InstrumentsTest, SelectWithoutAFreePortShowsNotFound) {
 
 TEST_F(InstrumentsTest, OptionWindowButtonsSelectThePortOfTheirList) {
   TOption option(dir.path() + "/");
-  option.FlukeCOM->setCurrentIndex(0);
-  option.PowerCOM->setCurrentIndex(1);
-  option.ChamberCOM->setCurrentIndex(2);
-  option.FlukeSelect->click();
+  const OptionControls controls(&option);
+  controls.FlukeCOM->setCurrentIndex(0);
+  controls.PowerCOM->setCurrentIndex(1);
+  controls.ChamberCOM->setCurrentIndex(2);
+  controls.FlukeSelect->click();
   EXPECT_EQ(status[1], "Successful Select Fluke In COM1");
-  option.PowerSelect->click();
+  controls.PowerSelect->click();
   EXPECT_EQ(status[1], "Successful Select Power Supply In COM2");
-  option.ChamberSelect->click();
+  controls.ChamberSelect->click();
   EXPECT_EQ(status[1], "Successful Select Chamber In COM3");
   EXPECT_TRUE(FlukePort.Opened && PowerPort.Opened && ChamberPort.Opened);
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "links/Board.h"
 #include "links/ChipModel.h"
@@ -22,6 +23,7 @@
 #include "platform/ComPort.h"
 #include "tests/common/Pty.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WindowControls.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ class OptionTest : public ::testing::Test {
     WriteFile(app + "INCLUDE/CHIPA.INC", "#PRODUCT\n52T60\n#FLUKE\n#CHAMBER\n");
     WriteFile(app + "INCLUDE/CHIPB.INC", "#PRODUCT\n52T40\n#POWER\n");
     option = std::make_unique<TOption>(app);
+    controls.emplace(option.get());
   }
   void TearDown() override {
     option.reset();
@@ -79,57 +82,58 @@ class OptionTest : public ::testing::Test {
   QStringList status;
   int applied = 0;
   std::unique_ptr<TOption> option;
+  std::optional<OptionControls> controls;
 };
 
 TEST_F(OptionTest, CreationFillsTheChipListAndTheDesignedSelections) {
-  EXPECT_EQ(option->CbSeluP->count(), 3);  // the list ends at the comment line
-  EXPECT_EQ(option->CbSeluP->itemText(0), "52T60  (8K)");
-  EXPECT_EQ(option->CbSeluP->currentIndex(), 0);
-  EXPECT_EQ(option->SelLPT->currentIndex(), 5);
-  EXPECT_EQ(option->TXCOM->currentText(), "COM16");
-  EXPECT_EQ(option->TXBaud->currentText(), "9600");
-  EXPECT_EQ(option->TXParity->currentText(), "None");
-  EXPECT_EQ(option->FlukeCOM->currentIndex(), -1);
-  EXPECT_FALSE(option->CLPT->isEnabled());
-  EXPECT_FALSE(option->Photo->isChecked());
+  EXPECT_EQ(controls->CbSeluP->count(), 3);  // the list ends at the comment line
+  EXPECT_EQ(controls->CbSeluP->itemText(0), "52T60  (8K)");
+  EXPECT_EQ(controls->CbSeluP->currentIndex(), 0);
+  EXPECT_EQ(controls->SelLPT->currentIndex(), 5);
+  EXPECT_EQ(controls->TXCOM->currentText(), "COM16");
+  EXPECT_EQ(controls->TXBaud->currentText(), "9600");
+  EXPECT_EQ(controls->TXParity->currentText(), "None");
+  EXPECT_EQ(controls->FlukeCOM->currentIndex(), -1);
+  EXPECT_FALSE(controls->CLPT->isEnabled());
+  EXPECT_FALSE(controls->Photo->isChecked());
   EXPECT_EQ(OpenComMask, 0u);
   EXPECT_TRUE(status.isEmpty());  // creation opens no port
   EXPECT_EQ(applied, 0);
 }
 
 TEST_F(OptionTest, PickingAChipLoadsItsDescription) {
-  Pick(option->CbSeluP, 0);
+  Pick(controls->CbSeluP, 0);
   EXPECT_EQ(Board.ChipIndex, 0);
   EXPECT_TRUE(PhotoChecked);
-  EXPECT_TRUE(option->Photo->isChecked());
-  EXPECT_FALSE(option->Photo->isEnabled());
-  EXPECT_FALSE(option->FlukeCOM->isHidden());
-  EXPECT_FALSE(option->ChamberSelect->isHidden());
-  EXPECT_TRUE(option->PowerCOM->isHidden());
-  EXPECT_TRUE(option->Label13->isHidden());
+  EXPECT_TRUE(controls->Photo->isChecked());
+  EXPECT_FALSE(controls->Photo->isEnabled());
+  EXPECT_FALSE(controls->FlukeCOM->isHidden());
+  EXPECT_FALSE(controls->ChamberSelect->isHidden());
+  EXPECT_TRUE(controls->PowerCOM->isHidden());
+  EXPECT_TRUE(controls->Label13->isHidden());
   EXPECT_EQ(applied, 1);
 
   // The Special-framing product switches the link; another chip afterwards keeps it.
   Board.Interface = LinkBridge;
-  Pick(option->CbSeluP, 1);
+  Pick(controls->CbSeluP, 1);
   EXPECT_EQ(Board.Interface, LinkSpecial);
-  EXPECT_FALSE(option->PowerSelect->isHidden());
-  EXPECT_TRUE(option->FlukeSelect->isHidden());
-  Pick(option->CbSeluP, 0);
+  EXPECT_FALSE(controls->PowerSelect->isHidden());
+  EXPECT_TRUE(controls->FlukeSelect->isHidden());
+  Pick(controls->CbSeluP, 0);
   EXPECT_EQ(Board.Interface, LinkSpecial);
 
   // A missing description file hides every instrument group.
-  Pick(option->CbSeluP, 2);
+  Pick(controls->CbSeluP, 2);
   EXPECT_EQ(Board.ChipIndex, 2);
-  for (QWidget* w : {static_cast<QWidget*>(option->Label8), static_cast<QWidget*>(option->FlukeCOM),
-                     static_cast<QWidget*>(option->PowerCOM), static_cast<QWidget*>(option->ChamberCOM),
-                     static_cast<QWidget*>(option->ChamberSelect)})
+  for (QWidget* w : {static_cast<QWidget*>(controls->Label8), static_cast<QWidget*>(controls->FlukeCOM),
+                     static_cast<QWidget*>(controls->PowerCOM), static_cast<QWidget*>(controls->ChamberCOM),
+                     static_cast<QWidget*>(controls->ChamberSelect)})
     EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
-  EXPECT_TRUE(option->Photo->isChecked());
+  EXPECT_TRUE(controls->Photo->isChecked());
 }
 
 TEST_F(OptionTest, AnInstrumentListSetsUpTheBoardPortOnCom16) {
-  Pick(option->FlukeCOM, 2);  // the handler ignores which list changed
+  Pick(controls->FlukeCOM, 2);  // the handler ignores which list changed
   EXPECT_EQ(status, QStringList{"RS232 COM16 , Baud = 9600, Pariyt = None"});
   EXPECT_EQ(Board.ComIndex, 15);
   EXPECT_TRUE(Board.Com.Opened);
@@ -156,8 +160,8 @@ TEST_F(OptionTest, BaudAndParityReachThePortAndTheStatusText) {
   };
   for (const auto& c : cases) {
     status.clear();
-    Pick(option->TXBaud, c.BaudIndex);
-    Pick(option->TXParity, c.ParityIndex);
+    Pick(controls->TXBaud, c.BaudIndex);
+    Pick(controls->TXParity, c.ParityIndex);
     ASSERT_EQ(status.size(), 2);
     EXPECT_EQ(status.last(), c.Text);
     EXPECT_EQ(Board.BaudIndex, c.BaudIndex);
@@ -171,20 +175,20 @@ TEST_F(OptionTest, BaudAndParityReachThePortAndTheStatusText) {
 }
 
 TEST_F(OptionTest, TheBoardHoldsOnePortAtATime) {
-  Pick(option->TXCOM, 15);
+  Pick(controls->TXCOM, 15);
   const intptr_t h16 = Board.Com.Handle;
-  Pick(option->TXParity, 1);
+  Pick(controls->TXParity, 1);
   EXPECT_EQ(Board.Com.Handle, h16);  // the same port is set up again, not opened again
 
   // Another port: the one passed over is let go, free for an instrument.
-  Pick(option->TXCOM, 2);
+  Pick(controls->TXCOM, 2);
   EXPECT_EQ(status.last(), "RS232 COM3 , Baud = 9600, Pariyt = EVEN");
   EXPECT_EQ(OpenComMask, 1u << 2);
   ComPort instrument;
   ASSERT_TRUE(instrument.Open("COM16"));
 
   // Back to COM16 while the instrument holds it: not found, and COM3 is let go as well.
-  Pick(option->TXCOM, 15);
+  Pick(controls->TXCOM, 15);
   EXPECT_EQ(status.last(), "Uart  not  found");
   EXPECT_FALSE(Board.Com.Opened);
   EXPECT_EQ(OpenComMask, 0u);
@@ -194,7 +198,7 @@ TEST_F(OptionTest, TheBoardHoldsOnePortAtATime) {
   instrument.Close();
 
   // Once free, COM16 opens afresh and the rate lands on it.
-  Pick(option->TXBaud, 8);
+  Pick(controls->TXBaud, 8);
   EXPECT_EQ(status.last(), "RS232 COM16 , Baud = 57600, Pariyt = EVEN");
   const termios t16 = com16.SlaveTermios();
   EXPECT_EQ(cfgetospeed(&t16), static_cast<speed_t>(B57600));
@@ -210,11 +214,11 @@ TEST_F(OptionTest, TheBoardHoldsOnePortAtATime) {
 }
 
 TEST_F(OptionTest, APortWhoseAdapterWasPulledIsLetGoAtTheNextChange) {
-  Pick(option->TXCOM, 15);
+  Pick(controls->TXCOM, 15);
   const intptr_t h16 = Board.Com.Handle;
   ::close(com16.Master);  // the adapter leaves: the line hangs up
   com16.Master = -1;
-  Pick(option->TXBaud, 8);
+  Pick(controls->TXBaud, 8);
   EXPECT_EQ(status.last(), "Uart  not  found");  // not "set up" on a dead line
   EXPECT_EQ(ComPort::FromHandle(h16), nullptr);
   EXPECT_FALSE(Board.Com.Opened);
@@ -222,14 +226,14 @@ TEST_F(OptionTest, APortWhoseAdapterWasPulledIsLetGoAtTheNextChange) {
 }
 
 TEST_F(OptionTest, APortThatCannotBeOpenedIsReportedAndTriedAgainLater) {
-  Pick(option->TXCOM, 0);  // COM1 names a device that does not exist
+  Pick(controls->TXCOM, 0);  // COM1 names a device that does not exist
   EXPECT_EQ(status, QStringList{"Uart  not  found"});
   EXPECT_FALSE(Board.Com.Opened);
   EXPECT_EQ(Board.Com.Handle, ComPort::InvalidHandle);
   EXPECT_EQ(OpenComMask, 0u);
 
   MapPorts("COM1 " + com3.SlavePath + "\n");
-  Pick(option->TXCOM, 0);
+  Pick(controls->TXCOM, 0);
   EXPECT_EQ(status.last(), "RS232 COM1 , Baud = 9600, Pariyt = None");
   EXPECT_TRUE(Board.Com.Opened);
   EXPECT_EQ(OpenComMask, 1u);
@@ -238,13 +242,13 @@ TEST_F(OptionTest, APortThatCannotBeOpenedIsReportedAndTriedAgainLater) {
   ComPort held;
   MapPorts("COM16 " + com16.SlavePath + "\n");
   ASSERT_TRUE(held.Open("COM16"));
-  Pick(option->TXCOM, 15);
+  Pick(controls->TXCOM, 15);
   EXPECT_EQ(status.last(), "Uart  not  found");
   EXPECT_EQ(OpenComMask, 0u);
 }
 
 TEST_F(OptionTest, NoPortSelectedShiftsNoMaskBit) {
-  option->TXCOM->setCurrentIndex(-1);
+  controls->TXCOM->setCurrentIndex(-1);
   option->TXCOMChange();
   EXPECT_EQ(Board.ComIndex, -1);
   EXPECT_EQ(Board.Com.PortName, "");
@@ -259,11 +263,11 @@ TEST_F(OptionTest, AfterAConnectionTheListsFollowTheBoardWithoutRunningHandlers)
   Board.BaudIndex = 9;
   Board.ParityIndex = 2;
   option->ChennalComChange();
-  EXPECT_EQ(option->CbSeluP->currentIndex(), 1);
-  EXPECT_EQ(option->TXCOM->currentIndex(), 2);
-  EXPECT_EQ(option->TXBaud->currentIndex(), 9);
-  EXPECT_EQ(option->TXParity->currentIndex(), 2);
-  EXPECT_EQ(option->SelLPT->currentIndex(), 5);  // always the bridge
+  EXPECT_EQ(controls->CbSeluP->currentIndex(), 1);
+  EXPECT_EQ(controls->TXCOM->currentIndex(), 2);
+  EXPECT_EQ(controls->TXBaud->currentIndex(), 9);
+  EXPECT_EQ(controls->TXParity->currentIndex(), 2);
+  EXPECT_EQ(controls->SelLPT->currentIndex(), 5);  // always the bridge
   EXPECT_EQ(Board.Interface, LinkSpecial);       // 52T40's load switched after the bridge was set
   EXPECT_TRUE(status.isEmpty());                 // no port was set up
   EXPECT_EQ(OpenComMask, 0u);
@@ -272,12 +276,12 @@ TEST_F(OptionTest, AfterAConnectionTheListsFollowTheBoardWithoutRunningHandlers)
   Board.ChipIndex = 0;
   Board.ComIndex = 40;  // not in the list: no selection
   option->ChennalComChange();
-  EXPECT_EQ(option->TXCOM->currentIndex(), -1);
+  EXPECT_EQ(controls->TXCOM->currentIndex(), -1);
   EXPECT_EQ(Board.Interface, LinkBridge);
 }
 
 TEST_F(OptionTest, CloseAndHideEndTheModalWindow) {
-  QTimer::singleShot(0, option.get(), [this] { option->BtClose->click(); });
+  QTimer::singleShot(0, option.get(), [this] { controls->BtClose->click(); });
   option->exec();
   EXPECT_FALSE(option->isVisible());
   QTimer::singleShot(0, option.get(), [this] { option->hide(); });

@@ -72,12 +72,12 @@ TEST_F(CaptureTest, BridgeStreamDiscardsThirteenAndKeepsTheOvershoot) {
   Expected << "close" << "stream 0" << "close" << "readblock 0 1" << "readblock 1 1" << "readblock 0 1"
            << "readblock 1 1";
   EXPECT_EQ(Link.Log, Expected);
-  EXPECT_FALSE(W->TXENOB->text().isEmpty());
+  EXPECT_FALSE(Controls->TXENOB->text().isEmpty());
 }
 
 TEST_F(CaptureTest, TemperatureStreamDecodesSixteenBitsAndScalesBy256) {
-  W->ChTemper->setChecked(true);
-  W->EGv->setText("0");
+  Controls->ChTemper->setChecked(true);
+  Controls->EGv->setText("0");
   SamplePoints = 32;
   FakeBoardLink::Stream S;
   S.Count = 21;
@@ -89,13 +89,13 @@ TEST_F(CaptureTest, TemperatureStreamDecodesSixteenBitsAndScalesBy256) {
   EXPECT_EQ(W->FCount, 63 - 13);
   EXPECT_EQ(AdcRaw[0], -32752);
   EXPECT_DOUBLE_EQ(Board.AdcMean, -32752);  // the mean of s; the panel shows 256 × it
-  EXPECT_EQ(W->TXOffset->text(), QString::asprintf("%.2f", -32752.0 * 256));
+  EXPECT_EQ(Controls->TXOffset->text(), QString::asprintf("%.2f", -32752.0 * 256));
   EXPECT_EQ(Board.RmsCount, 0);
   EXPECT_EQ(Board.Enob, 24);
 }
 
 TEST_F(CaptureTest, SingleConversionsUseTheChannelOfTheInputPair) {
-  W->FastRead->setChecked(false);
+  Controls->FastRead->setChecked(false);
   SamplePoints = 32;
   AdcCH.Value = 1;
   AdcSDOH.Value = 1;
@@ -108,7 +108,7 @@ TEST_F(CaptureTest, SingleConversionsUseTheChannelOfTheInputPair) {
 
   // Temperature single conversions: TS on, open, 20 ms, then channel 6.
   Link.Log.clear();
-  W->ChTemper->setChecked(true);
+  Controls->ChTemper->setChecked(true);
   Link.Conversion = {0x00, 0x7F, 0x00};
   W->CatchACDCOM("1.2");
   const int First = Link.Log.indexOf(QString("field %1 1").arg(AdcTS.Addr));
@@ -143,9 +143,10 @@ TEST_F(CaptureTest, StopClickEndsAfterThePollInHandAndNeverNests) {
   bool DisabledMeanwhile = false;
   Link.OnPoll = [&](int Poll) {
     if (Poll != 5) return;
-    DisabledMeanwhile = !W->SaveData->isEnabled() && !W->ShowChart->isEnabled() && !W->TXScale->isEnabled() &&
-                        !W->CMAVR->isEnabled() && !W->NPointIndex->isEnabled() && !W->ChTemper->isEnabled() &&
-                        !W->EREFV->isEnabled() && W->CatchADC->isEnabled();
+    const EnobControls& C = *Controls;
+    DisabledMeanwhile = !C.SaveData->isEnabled() && !C.ShowChart->isEnabled() && !C.TXScale->isEnabled() &&
+                        !C.CMAVR->isEnabled() && !C.NPointIndex->isEnabled() && !C.ChTemper->isEnabled() &&
+                        !C.EREFV->isEnabled() && C.CatchADC->isEnabled();
     W->CatchADCClick();  // stop
     W->CatchADCClick();  // again before the capture has ended: still only a stop
   };
@@ -158,14 +159,14 @@ TEST_F(CaptureTest, StopClickEndsAfterThePollInHandAndNeverNests) {
   EXPECT_EQ(W->FCount, 35 - 13);
   EXPECT_EQ(W->Grid().CellText(21), QString::number(RawOf(34)));  // the grid keeps what it showed
   // No figures from a stopped capture.
-  EXPECT_TRUE(W->TXENOB->text().isEmpty());
-  EXPECT_TRUE(W->TXOffset->text().isEmpty());
+  EXPECT_TRUE(Controls->TXENOB->text().isEmpty());
+  EXPECT_TRUE(Controls->TXOffset->text().isEmpty());
   EXPECT_EQ(Board.Enob, 0);
   EXPECT_EQ(Board.AdcMean, 0);
   // Everything back on.
-  EXPECT_TRUE(W->SaveData->isEnabled());
-  EXPECT_TRUE(W->ShowChart->isEnabled());
-  EXPECT_TRUE(W->TXScale->isEnabled());
+  EXPECT_TRUE(Controls->SaveData->isEnabled());
+  EXPECT_TRUE(Controls->ShowChart->isEnabled());
+  EXPECT_TRUE(Controls->TXScale->isEnabled());
   EXPECT_TRUE(W->FIdle);
   EXPECT_FALSE(LiveChart);
 }
@@ -183,13 +184,13 @@ TEST_F(CaptureTest, ClosingTheWindowHidesItAndOnlyClosingTheProgramStopsTheCaptu
   EXPECT_FALSE(W->isVisible());
   EXPECT_EQ(Link.Polls, 39);
   EXPECT_EQ(Status.last(), "Read Compelete");
-  EXPECT_TRUE(W->CatchADC->isEnabled());
+  EXPECT_TRUE(Controls->CatchADC->isEnabled());
 
   W->CatchADCClick();
   WaitIdle();
   EXPECT_EQ(Link.Polls, 45);
   EXPECT_EQ(Status.last(), "Read Error !!!!!");
-  EXPECT_TRUE(W->SaveData->isEnabled());
+  EXPECT_TRUE(Controls->SaveData->isEnabled());
 }
 
 TEST_F(CaptureTest, SpecialLinkFramesPiecesAndDiscards) {
@@ -306,9 +307,9 @@ TEST_F(CaptureTest, NoScaleChosenNeverDividesByZero) {
   W->ChartFun(W->FCount);
   ASSERT_FALSE(W->Chart().Series1()->data()->isEmpty());
   EXPECT_EQ(W->Chart().Series1()->data()->at(0)->value, RawOf(13));
-  W->CMAVR->setCurrentIndex(1);
+  Controls->CMAVR->setCurrentIndex(1);
   W->CMAVRChange();
-  EXPECT_FALSE(W->TXENOB->text().contains("nan"));
+  EXPECT_FALSE(Controls->TXENOB->text().contains("nan"));
 }
 
 TEST_F(CaptureTest, LiveChartSpansTheTimeSoFarAndTheToggleTheDuration) {
@@ -332,13 +333,13 @@ TEST_F(CaptureTest, LiveChartSpansTheTimeSoFarAndTheToggleTheDuration) {
   W->FElapsed = 2048;
   W->FLastCount = 1024;
   W->ShowChartClick();
-  EXPECT_EQ(W->ShowChart->text(), "Chang to vaule");
+  EXPECT_EQ(Controls->ShowChart->text(), "Chang to vaule");
   EXPECT_EQ(W->Chart().Series1()->data()->size(), 1024);
   EXPECT_DOUBLE_EQ(W->Chart().TimeAt(1023), 2046);
   EXPECT_DOUBLE_EQ(W->Chart().TimeAt(1), 2);
   EXPECT_EQ(W->Chart().Title(), "Time Domain");
   W->ShowChartClick();
-  EXPECT_EQ(W->ShowChart->text(), "Chang to Chart");
+  EXPECT_EQ(Controls->ShowChart->text(), "Chang to Chart");
 }
 
 TEST_F(CaptureTest, ReAveragingRewritesTheGridFromTheCapturedSamples) {
@@ -349,7 +350,7 @@ TEST_F(CaptureTest, ReAveragingRewritesTheGridFromTheCapturedSamples) {
   ASSERT_EQ(W->FCount, 1030);
   const int32_t Count = W->FCount;
 
-  W->CMAVR->setCurrentIndex(2);  // 4: 257 groups, the last 2 samples make none
+  Controls->CMAVR->setCurrentIndex(2);  // 4: 257 groups, the last 2 samples make none
   W->CMAVRChange();
   EXPECT_EQ(W->FLastCount, 256);
   EXPECT_FALSE(W->Grid().CellText(256).isEmpty());
@@ -362,16 +363,16 @@ TEST_F(CaptureTest, ReAveragingRewritesTheGridFromTheCapturedSamples) {
 
   // Back to 1: floor, not truncation (−300 / 256 shows −2).
   W->FRawSample[0] = -300;
-  W->CMAVR->setCurrentIndex(0);
+  Controls->CMAVR->setCurrentIndex(0);
   W->CMAVRChange();
   EXPECT_EQ(W->Grid().CellText(0), "-2");
 
   // Fewer samples than one group: nothing changes.
-  const QString Before = W->TXENOB->text();
+  const QString Before = Controls->TXENOB->text();
   W->FCount = 3;
-  W->CMAVR->setCurrentIndex(5);
+  Controls->CMAVR->setCurrentIndex(5);
   W->CMAVRChange();
-  EXPECT_EQ(W->TXENOB->text(), Before);
+  EXPECT_EQ(Controls->TXENOB->text(), Before);
 }
 
 TEST_F(CaptureTest, SaveToCsvAsksForTheNameAndCancelWritesNothing) {

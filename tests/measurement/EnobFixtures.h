@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
@@ -23,6 +24,7 @@
 #include "platform/Clock.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/FakeBoardLink.h"
+#include "tests/common/WindowControls.h"
 
 // A 24-bit sample as the board sends it, high byte first.
 inline std::array<uint8_t, 3> Slot24(int32_t R) {
@@ -52,9 +54,11 @@ class ScriptedEnobTest : public ::testing::Test {
       if (Panel == 2) Status << Text;
     };
     W = std::make_unique<TAnxADC>(Link);
+    Controls.emplace(W.get());
     QObject::connect(W.get(), &TAnxADC::StatusText, W.get(), Hooks().StatusText);
   }
   void TearDown() override {
+    Controls.reset();
     W.reset();
     Hooks() = LinkHooks{};
     LiveChart = false;
@@ -65,7 +69,7 @@ class ScriptedEnobTest : public ::testing::Test {
     while (W->CaptureRunning() && T.elapsed() < 10000) QCoreApplication::processEvents();
   }
   void ChooseScale(int Index) {
-    W->TXScale->setCurrentIndex(Index);
+    Controls->TXScale->setCurrentIndex(Index);
     W->TXScaleChange();
   }
 
@@ -74,6 +78,7 @@ class ScriptedEnobTest : public ::testing::Test {
   FakeBoardLink Link;
   QStringList Status;
   std::unique_ptr<TAnxADC> W;
+  std::optional<EnobControls> Controls;  // W's
   int next_ = 0;
 };
 
@@ -101,9 +106,11 @@ class SimEnobTest : public SimTest {
       if (Panel == 2) Status2 = Text;
     };
     W = std::make_unique<TAnxADC>(Up->Link());
+    Controls.emplace(W.get());
     QObject::connect(W.get(), &TAnxADC::StatusText, W.get(), Hooks().StatusText);
   }
   void TearDown() override {
+    Controls.reset();
     W.reset();
     Lu_UP = nullptr;
     Up.reset();
@@ -118,5 +125,6 @@ class SimEnobTest : public SimTest {
   SimBoard* board_ = nullptr;
   std::unique_ptr<TLu_UP> Up;
   std::unique_ptr<TAnxADC> W;
+  std::optional<EnobControls> Controls;  // W's
   QString Status2;
 };

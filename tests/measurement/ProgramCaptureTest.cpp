@@ -24,6 +24,7 @@
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
+#include "tests/common/WindowControls.h"
 #include "tests/measurement/SweepFixtures.h"
 #include "workbench/TADCForm.h"
 #include "tests/workbench/ProgramFixture.h"
@@ -37,7 +38,7 @@ class ProgramCaptureTest : public ProgramTest {
     ConnectBoard();
     Board.Interface = LinkBridge;
     bus.BoardAt(0).Firmware.SetAdc(5000, 50);
-    AnxADC->NPointIndex->setCurrentIndex(11);
+    EnobControls(AnxADC).NPointIndex->setCurrentIndex(11);
     AnxADC->NPointIndexChange();
   }
   // The four menus a capture turns off; one the chip description hides reads as off anyway.
@@ -70,7 +71,7 @@ class ProgramCaptureTest : public ProgramTest {
       if (++Turn == N) Action();
     });
     T.start(0);
-    AnxADC->CatchADC->click();
+    EnobControls(AnxADC).CatchADC->click();
     QElapsedTimer Clock;
     Clock.start();
     while (AnxADC->CaptureRunning() && Clock.elapsed() < 20000) QCoreApplication::processEvents();
@@ -81,7 +82,7 @@ class ProgramCaptureTest : public ProgramTest {
 TEST_F(ProgramCaptureTest, CaptureDisablesTheMenusShowsProgressAndGivesThemBack) {
   bool Off = false, GaugeShown = false;
   ClickAndAt(20, [&] {
-    Off = MenusDisabled() && !AnxADC->SaveData->isEnabled();
+    Off = MenusDisabled() && !EnobControls(AnxADC).SaveData->isEnabled();
     GaugeShown = MainPanel->Gauge1->isVisible();
   });
   EXPECT_TRUE(Off);
@@ -95,18 +96,18 @@ TEST_F(ProgramCaptureTest, CaptureDisablesTheMenusShowsProgressAndGivesThemBack)
 
 // The program block carries these from the ENOB window to the others.
 TEST_F(ProgramCaptureTest, ACaptureEndsTheAdcWindowsContinuousReading) {
-  ADCForm->BRDADC->click();
+  AdcFormControls(ADCForm).BRDADC->click();
   ASSERT_TRUE(AdcReading);
-  ASSERT_EQ(ADCForm->BRDADC->text(), "Reading");
+  ASSERT_EQ(AdcFormControls(ADCForm).BRDADC->text(), "Reading");
   ClickAndAt(1, [] {});
   EXPECT_FALSE(AdcReading);
-  EXPECT_EQ(ADCForm->BRDADC->text(), "STOP");
+  EXPECT_EQ(AdcFormControls(ADCForm).BRDADC->text(), "STOP");
 }
 
 TEST_F(ProgramCaptureTest, TheScaleChosenInTheEnobWindowShowsInTheSwitchTestWindow) {
-  AnxADC->TXScale->setCurrentIndex(5);
-  emit AnxADC->TXScale->activated(5);
-  EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 5);
+  EnobControls(AnxADC).TXScale->setCurrentIndex(5);
+  emit EnobControls(AnxADC).TXScale->activated(5);
+  EXPECT_EQ(SwitchTestControls(WeightCAL).TXScale->currentIndex(), 5);
   EXPECT_EQ(AnxADC->FBits, 13);
 }
 
@@ -124,7 +125,7 @@ TEST_F(ProgramCaptureTest, TheEnobWindowsFunctionChoiceReachesTheCommandLayer) {
   EXPECT_EQ(DmmPreset[1], 7);
   EXPECT_EQ(ScalePreset[1], 0);
 
-  AnxADC->ComFun->setCurrentIndex(0);  // "Scale"
+  EnobControls(AnxADC).ComFun->setCurrentIndex(0);  // "Scale"
   Lu_UP->WriteRegister(0x3C, 5);
   EXPECT_EQ(ScalePreset[0], 5);
   EXPECT_EQ(DmmPreset[0], 0);
@@ -139,14 +140,14 @@ TEST_F(ProgramCaptureTest, ClosingTheProgramStopsTheCaptureFirst) {
 }
 
 TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
-  AnxADC->NPointIndex->setCurrentIndex(3);  // 256 samples
+  EnobControls(AnxADC).NPointIndex->setCurrentIndex(3);  // 256 samples
   AnxADC->NPointIndexChange();
-  TMP->ETempCount->setText("1");
+  SweepControls(TMP).ETempCount->setText("1");
   TMP->TMPCNTSETClick();
-  TMP->EModenum->setText("1");
+  SweepControls(TMP).EModenum->setText("1");
   TMP->Modenum();
-  SetCell(TMP->RegChg, 1, 0, "100");
-  SetCell(TMP->RegChg, 1, 1, "11");
+  SetCell(SweepControls(TMP).RegChg, 1, 0, "100");
+  SetCell(SweepControls(TMP).RegChg, 1, 1, "11");
   const std::array<QAction*, 5> Commands{MainPanel->DownloadReg1, MainPanel->DownLoadFluke1, MainPanel->DownloadPower1,
                                          MainPanel->SaveReg1, MainPanel->SMenu_Option};
   for (QAction* A : Commands) A->setVisible(true);  // as a description with the sweep's sections shows them
@@ -159,18 +160,18 @@ TEST_F(ProgramCaptureTest, ASweepLocksTheStepTableCommandsUntilItEnds) {
   bool OffMeanwhile = false;
   QTimer Watch;
   QObject::connect(&Watch, &QTimer::timeout, [&] {
-    if (AnxADC->CaptureRunning()) OffMeanwhile = CommandsOff() && !TMP->TMPCNTSET->isEnabled();
+    if (AnxADC->CaptureRunning()) OffMeanwhile = CommandsOff() && !SweepControls(TMP).TMPCNTSET->isEnabled();
   });
   Watch.start(0);
   QEventLoop Loop;
   QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
   QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
-  TMP->TTest->click();
+  SweepControls(TMP).TTest->click();
   Loop.exec();
   ASSERT_FALSE(TMP->Sweep().Active());
   EXPECT_TRUE(OffMeanwhile);
   EXPECT_TRUE(CommandsOn());
-  EXPECT_TRUE(TMP->TMPCNTSET->isEnabled());
+  EXPECT_TRUE(SweepControls(TMP).TMPCNTSET->isEnabled());
 }
 
 TEST_F(ProgramCaptureTest, ClosingTheProgramDuringAStepsTriggerWaitStartsNoCapture) {
@@ -178,7 +179,7 @@ TEST_F(ProgramCaptureTest, ClosingTheProgramDuringAStepsTriggerWaitStartsNoCaptu
   int Started = 0;
   QObject::connect(&AnxADC->Capture(), &PolledCapture::Started, [&] { ++Started; });
   SetUpSweepTables(*TMP, 2, 2);
-  SetCell(TMP->RegChg, DelayColumn, 1, "100");  // each trigger wait 100 s
+  SetCell(SweepControls(TMP).RegChg, DelayColumn, 1, "100");  // each trigger wait 100 s
 
   int64_t ClosedAt = 0, EndedAt = 0;
   int StartedBeforeClose = -1;
@@ -195,7 +196,7 @@ TEST_F(ProgramCaptureTest, ClosingTheProgramDuringAStepsTriggerWaitStartsNoCaptu
   });
   Watch.start(0);
   const int64_t Start = clock.NowUs();
-  TMP->TTest->click();
+  SweepControls(TMP).TTest->click();
   RunUntil([&] { return EndedAt && !MainPanel->isVisible(); });
 
   ASSERT_NE(ClosedAt, 0) << "the trigger wait never came";
@@ -239,7 +240,7 @@ TEST_F(ProgramCaptureTest, ClosingTheEnobWindowDuringACaptureLetsEnobTestShowItA
     }
   });
   Steps.start(0);
-  AnxADC->CatchADC->click();
+  EnobControls(AnxADC).CatchADC->click();
   RunUntil([&] { return !AnxADC->CaptureRunning(); });
 
   EXPECT_TRUE(OffWhileShown);

@@ -59,9 +59,9 @@ class SimCaptureTest : public SimEnobTest {
     Fw().SetSeed(2957);
   }
   void Choose(int PointsIndex, int ScaleIndex) {
-    W->NPointIndex->setCurrentIndex(PointsIndex);
+    Controls->NPointIndex->setCurrentIndex(PointsIndex);
     W->NPointIndexChange();
-    W->TXScale->setCurrentIndex(ScaleIndex);
+    Controls->TXScale->setCurrentIndex(ScaleIndex);
     W->TXScaleChange();
   }
   // The samples the capture accepted: what the board drew, past the discards.
@@ -89,9 +89,9 @@ TEST_F(SimCaptureTest, BridgeNoiseFiguresMatchAnIndependentComputation) {
   EXPECT_NEAR(Board.VppNv, 2.5e9L * E.Vppc / Fs, 1e-6);
   // The noise is what the board was told: sigma 3000 raw is 3000/256 at 16 bits.
   EXPECT_NEAR(Board.RmsCount, 3000.0 / 256, 0.3);
-  EXPECT_EQ(W->TXENOB->text(), QString::asprintf("%.2f", Board.Enob));
-  EXPECT_EQ(W->TXNrms->text(), QString::asprintf("%.2f", Board.RmsNv));
-  EXPECT_EQ(W->TXOffset->text(), QString::asprintf("%.2f", Board.AdcMean));
+  EXPECT_EQ(Controls->TXENOB->text(), QString::asprintf("%.2f", Board.Enob));
+  EXPECT_EQ(Controls->TXNrms->text(), QString::asprintf("%.2f", Board.RmsNv));
+  EXPECT_EQ(Controls->TXOffset->text(), QString::asprintf("%.2f", Board.AdcMean));
   // The board is left as it was found: ADC closed, streaming off.
   EXPECT_FALSE(Fw().AdcOpen());
   EXPECT_EQ(Fw().StreamMode(), 0);
@@ -99,7 +99,7 @@ TEST_F(SimCaptureTest, BridgeNoiseFiguresMatchAnIndependentComputation) {
 
 TEST_F(SimCaptureTest, TemperatureChannelUsesTheFixedFullScale) {
   Fw().SetTemperature(3000.4, 25);
-  W->ChTemper->setChecked(true);
+  Controls->ChTemper->setChecked(true);
   Choose(3, 16);  // 256 samples at 24 bits
   W->CatchACDCOM("1.2");
   ASSERT_EQ(Status2, "Read Compelete");
@@ -224,7 +224,7 @@ class SimMeasureTest : public SimCaptureTest {
       Fw().Memory[0x3C] = 0x1B;
       Fw().Memory[0x3D] = 0x08;
     }
-    W->FastRead->setChecked(K.Continuous);
+    Controls->FastRead->setChecked(K.Continuous);
     Choose(3, 16);  // 256 samples at 24 bits
   }
   PolledCapture& Capture() {
@@ -232,7 +232,8 @@ class SimMeasureTest : public SimCaptureTest {
   }
   QStringList Panels() const {
     QStringList P;
-    for (const QLabel* L : {W->TXENOB, W->TXNFREE, W->TXOffset, W->TXVPP, W->TXNrms, W->TXVRMS}) P << L->text();
+    const EnobControls& C = *Controls;
+    for (const QLabel* L : {C.TXENOB, C.TXNFREE, C.TXOffset, C.TXVPP, C.TXNrms, C.TXVRMS}) P << L->text();
     return P;
   }
   // Runs one measurement (reconnecting a board that a fault left closed); FailAt > 0 fails

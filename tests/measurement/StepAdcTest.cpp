@@ -12,6 +12,7 @@
 
 #include "measurement/TWeightCAL.h"
 #include "platform/TextFile.h"
+#include "tests/common/WindowControls.h"
 
 namespace {
 
@@ -54,20 +55,21 @@ class StepAdcTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::unique_ptr<TWeightCAL> w = std::make_unique<TWeightCAL>();
+  const SwitchTestControls controls{w.get()};  // w's
 };
 
 }  // namespace
 
 TEST_F(StepAdcTest, AMissingFileIsWrittenFromTheCreationDefaultsAndReadBack) {
-  EXPECT_FALSE(w->ADShift->isEnabled());
-  EXPECT_EQ(w->ADShift->currentIndex(), 7);
-  EXPECT_FALSE(w->Timer1->isActive());
+  EXPECT_FALSE(controls.ADShift->isEnabled());
+  EXPECT_EQ(controls.ADShift->currentIndex(), 7);
+  EXPECT_FALSE(controls.Timer1->isActive());
   w->LoadConfig(File());
   EXPECT_EQ(ReadAll(File()), Defaults);
   EXPECT_EQ(w->Channels[0].SamplesPerTake, 4);
   EXPECT_EQ(w->Channels[7].Loops, 1);
-  EXPECT_EQ(w->SGDS->columnCount(), 5);
-  EXPECT_EQ(w->SGDS->rowCount(), 2);
+  EXPECT_EQ(controls.SGDS->columnCount(), 5);
+  EXPECT_EQ(controls.SGDS->rowCount(), 2);
   EXPECT_EQ(Saved(), Defaults);
 }
 
@@ -77,8 +79,8 @@ TEST_F(StepAdcTest, AFileReadsIntoTheWindowAndIsWrittenBackUnchanged) {
                                  " 255 128   0   0   0   0   0   0   0   0  17", Zeros, Zeros, Zeros, Zeros,
                                  "   0   0   0   0   0   0   0   0   0   0  99", "   1"});
   Load(text);
-  EXPECT_EQ(w->EvStepLen->currentIndex(), 3);
-  EXPECT_EQ(w->LoopStep->currentIndex(), 5);
+  EXPECT_EQ(controls.EvStepLen->currentIndex(), 3);
+  EXPECT_EQ(controls.LoopStep->currentIndex(), 5);
   for (const TSwitchChannel& ch : w->Channels) {
     EXPECT_EQ(ch.SamplesPerTake, 8);
     EXPECT_EQ(ch.Loops, 32);
@@ -91,19 +93,19 @@ TEST_F(StepAdcTest, AFileReadsIntoTheWindowAndIsWrittenBackUnchanged) {
   // Checked slots have working panels, the others are greyed out.
   for (int n = 0; n < SwitchSlots; ++n) {
     const bool on = n == 0 || n == 1 || n == 3 || n == 7;
-    EXPECT_EQ(w->SwitCh[n]->isChecked(), on) << n;
-    EXPECT_EQ(w->PSwitchSet[n]->isEnabled(), on) << n;
-    EXPECT_EQ(w->PStep[n]->frameShadow(), on ? QFrame::Raised : QFrame::Sunken) << n;
+    EXPECT_EQ(controls.SwitCh[n]->isChecked(), on) << n;
+    EXPECT_EQ(controls.PSwitchSet[n]->isEnabled(), on) << n;
+    EXPECT_EQ(controls.PStep[n]->frameShadow(), on ? QFrame::Raised : QFrame::Sunken) << n;
   }
-  EXPECT_TRUE(w->PStep[1]->property("marked").toBool());
+  EXPECT_TRUE(controls.PStep[1]->property("marked").toBool());
   // Grid: samples + 1 columns, loops + 1 rows, header row and column numbered from 1.
-  ASSERT_EQ(w->SGDS->columnCount(), 9);
-  ASSERT_EQ(w->SGDS->rowCount(), 33);
-  ASSERT_NE(w->SGDS->item(0, 8), nullptr);
-  ASSERT_NE(w->SGDS->item(32, 0), nullptr);
-  EXPECT_EQ(w->SGDS->item(0, 8)->text(), "8");
-  EXPECT_EQ(w->SGDS->item(32, 0)->text(), "32");
-  EXPECT_EQ(w->SGDS->item(1, 1), nullptr);
+  ASSERT_EQ(controls.SGDS->columnCount(), 9);
+  ASSERT_EQ(controls.SGDS->rowCount(), 33);
+  ASSERT_NE(controls.SGDS->item(0, 8), nullptr);
+  ASSERT_NE(controls.SGDS->item(32, 0), nullptr);
+  EXPECT_EQ(controls.SGDS->item(0, 8)->text(), "8");
+  EXPECT_EQ(controls.SGDS->item(32, 0)->text(), "32");
+  EXPECT_EQ(controls.SGDS->item(1, 1), nullptr);
   EXPECT_EQ(Saved(), text);
 }
 
@@ -121,19 +123,19 @@ TEST_F(StepAdcTest, OddFilesAreReadAsFarAsTheyGo) {
   EXPECT_EQ(w->Channels[7].RegValue[10], 0);
   EXPECT_EQ(w->Channels[0].RegAddr, SwitchRegAddr);  // the address line is never trusted
   EXPECT_EQ(w->CurrentStep, 5);
-  EXPECT_TRUE(w->PStep[0]->property("marked").toBool());  // slot 2 below step 5 is unchecked
+  EXPECT_TRUE(controls.PStep[0]->property("marked").toBool());  // slot 2 below step 5 is unchecked
 
   // Indexes outside the lists choose nothing (4 and 4 then); wide and unaligned numbers
   // read the same (slot 1 takes its missing numbers from the lines after); a thirteenth
   // line and blank lines after line 12 are ignored.
   Load(Lines({"9 9", "0 0 0 0 0 0 0 3", Addr, " 300   1", "", "   0   0   0   0   0   0   0   0   0   0   0", Zeros,
               Zeros, Zeros, Zeros, Zeros, Zeros, Zeros, "12345", "   7", "", ""}));
-  EXPECT_EQ(w->EvStepLen->currentIndex(), -1);
-  EXPECT_EQ(w->LoopStep->currentIndex(), -1);
+  EXPECT_EQ(controls.EvStepLen->currentIndex(), -1);
+  EXPECT_EQ(controls.LoopStep->currentIndex(), -1);
   EXPECT_EQ(w->Channels[4].SamplesPerTake, 4);
   EXPECT_EQ(w->Channels[4].Loops, 4);
   EXPECT_EQ(w->Channels[0].RegValue[0], 44);
-  EXPECT_TRUE(w->SwitCh[7]->isChecked());
+  EXPECT_TRUE(controls.SwitCh[7]->isChecked());
   EXPECT_EQ(w->CurrentStep, 12345);
   const QByteArray saved = Saved();
   EXPECT_TRUE(saved.startsWith("  -1  -1\r\n   0   0   0   0   0   0   0   1\r\n")) << saved.toStdString();
@@ -144,9 +146,9 @@ TEST_F(StepAdcTest, OddFilesAreReadAsFarAsTheyGo) {
 TEST_F(StepAdcTest, ABadNumberIsAnIOErrorAndWhatCameBeforeItStays) {
   WriteAll(File(), Lines({"   4   6", "   1   1   x   0   0   0   0   0"}));
   EXPECT_THROW(w->LoadConfig(File()), InOutError);
-  EXPECT_EQ(w->EvStepLen->currentIndex(), 4);
-  EXPECT_EQ(w->LoopStep->currentIndex(), 6);
-  EXPECT_TRUE(w->SwitCh[1]->isChecked());
+  EXPECT_EQ(controls.EvStepLen->currentIndex(), 4);
+  EXPECT_EQ(controls.LoopStep->currentIndex(), 6);
+  EXPECT_TRUE(controls.SwitCh[1]->isChecked());
 
   QTemporaryDir gone;
   const QString nowhere = gone.filePath("no/StepADC.txt");

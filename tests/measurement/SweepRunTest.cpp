@@ -39,6 +39,7 @@
 #include "platform/LongOperation.h"
 #include "platform/Ui.h"
 #include "sim/SimInstruments.h"
+#include "tests/common/WindowControls.h"
 #include "tests/measurement/SweepFixtures.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ScriptedUi.h"
@@ -92,13 +93,15 @@ class SweepRunTest : public SimTest {
     Anx = std::make_unique<TAnxADC>(Up->Link());
     QObject::connect(Anx.get(), &TAnxADC::StatusText, Anx.get(), Hooks().StatusText);
     AnxADC = Anx.get();
-    AnxADC->NPointIndex->setCurrentIndex(3);  // 256 samples
+    Enob.emplace(AnxADC);
+    Enob->NPointIndex->setCurrentIndex(3);  // 256 samples
     AnxADC->NPointIndexChange();
     FLUKE = new TFLUKE;
     FPower = new TFPower;
     TMP = new TTMP(*Anx, *FLUKE, *FPower);
+    Sweep.emplace(TMP);
     SetUpSweepTables(*TMP, 2, 2);
-    TMP->Edit2->setText("1");
+    Sweep->Edit2->setText("1");
   }
   void TearDown() override {
     delete TMP;
@@ -148,14 +151,16 @@ class SweepRunTest : public SimTest {
   SimBoard* board = nullptr;
   std::unique_ptr<TLu_UP> Up;
   std::unique_ptr<TAnxADC> Anx;
+  std::optional<EnobControls> Enob;
+  std::optional<SweepControls> Sweep;
   QString status[3];
   std::function<void(int, const QString&)> OnStatus;
 };
 
 TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
-  TMP->TMPData->setRowCount(2);  // as "Download Reg" leaves it for two steps
-  TMP->CHFULL->setChecked(true);
-  AnxADC->TXScale->setCurrentIndex(16);  // 24 bits: samples unscaled
+  Sweep->TMPData->setRowCount(2);  // as "Download Reg" leaves it for two steps
+  Sweep->CHFULL->setChecked(true);
+  Enob->TXScale->setCurrentIndex(16);  // 24 bits: samples unscaled
   AnxADC->TXScaleChange();
   // Each step's samples lie around a mean of their own: 20000 × (its file's number + 1).
   OnStatus = [this](int Panel, const QString& Text) {
@@ -163,15 +168,15 @@ TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
       board->Firmware.SetAdc(20000.0 * (2 * (TMP->TempIndex - 1) + Text.section(' ', -1).toInt()), 3000);
   };
   const int64_t Start = clock.NowUs();
-  Run(TMP->TBg);
+  Run(Sweep->TBg);
 
   EXPECT_FALSE(TMP->Running);
   EXPECT_EQ(TMP->TempIndex, 3);
   EXPECT_EQ(TMP->StepCount, 2);
   EXPECT_EQ(LongOperation::Running(), 0);
-  EXPECT_TRUE(TMP->TBg->isEnabled());
-  EXPECT_TRUE(TMP->TTest->isEnabled());
-  EXPECT_TRUE(AnxADC->BADC->isEnabled());
+  EXPECT_TRUE(Sweep->TBg->isEnabled());
+  EXPECT_TRUE(Sweep->TTest->isEnabled());
+  EXPECT_TRUE(Enob->BADC->isEnabled());
   // Each point soaked more than a minute of the virtual clock.
   EXPECT_GT(clock.NowUs() - Start, 2 * 60'000'000LL);
   // The chip got each step's value at the address cut to 8 bits.
@@ -223,25 +228,25 @@ TEST_F(SweepRunTest, ChamberSweepSoaksMeasuresEveryStepAndFinishes) {
   EXPECT_FALSE(QFile::exists(File("TEMP/LuTMP-4.CSV")));
   // "ADC" alone writes no meter file; the results grid shows the means.
   EXPECT_FALSE(QFile::exists(File("LuTEMPBryMen.CSV")));
-  EXPECT_EQ(TMP->TMPData->rowCount(), 3);  // a row for every point
-  EXPECT_EQ(Cell(TMP->TMPData, 2, 2), FixedText(TMP->StatTable.At(0, 2, 2)));
-  EXPECT_EQ(Cell(TMP->TMPData, 2, 0), "D - 2");
+  EXPECT_EQ(Sweep->TMPData->rowCount(), 3);  // a row for every point
+  EXPECT_EQ(Cell(Sweep->TMPData, 2, 2), FixedText(TMP->StatTable.At(0, 2, 2)));
+  EXPECT_EQ(Cell(Sweep->TMPData, 2, 0), "D - 2");
 }
 
 TEST_F(SweepRunTest, StopDuringAStepEndsThePointAfterLoggingIt) {
-  TMP->ETempCount->setText("3");
+  Sweep->ETempCount->setText("3");
   TMP->TMPCNTSETClick();
-  TMP->CHFULL->setChecked(true);
-  TMP->CADCBRY->setCurrentIndex(0);
+  Sweep->CHFULL->setChecked(true);
+  Sweep->CADCBRY->setCurrentIndex(0);
   // "Stop" while point 1's second step runs.
   OnStatus = [this](int Panel, const QString& Text) {
-    if (Panel == 1 && Text.endsWith("Step - 2") && TMP->TempIndex == 1) TMP->Button2->click();
+    if (Panel == 1 && Text.endsWith("Step - 2") && TMP->TempIndex == 1) Sweep->Button2->click();
   };
-  Run(TMP->TTest);
+  Run(Sweep->TTest);
 
   EXPECT_FALSE(TMP->Running);
   EXPECT_EQ(TMP->TempIndex, 2);
-  EXPECT_TRUE(TMP->TTest->isEnabled());
+  EXPECT_TRUE(Sweep->TTest->isEnabled());
   EXPECT_EQ(LongOperation::Running(), 0);
   // The stopped step was measured and saved; its full sample file was not written.
   EXPECT_NE(TMP->StatTable.At(0, 1, 2), 0.0);
@@ -257,12 +262,12 @@ TEST_F(SweepRunTest, StopDuringAStepEndsThePointAfterLoggingIt) {
 
 TEST_F(SweepRunTest, SilentChamberEndsTheRunWithoutSteps) {
   lab.Chamber.SetMode(SimAnswerMode::Silent);
-  Run(TMP->TBg);
+  Run(Sweep->TBg);
 
   EXPECT_FALSE(TMP->Running);
   EXPECT_EQ(TMP->TempIndex, 1);
   EXPECT_TRUE(ui.Messages.isEmpty());
-  EXPECT_TRUE(TMP->TBg->isEnabled());
+  EXPECT_TRUE(Sweep->TBg->isEnabled());
   // The set point went out twice; the slopes never did.
   EXPECT_EQ(Count(lab.Chamber.Requests(), "0102"), 2);
   EXPECT_EQ(Count(lab.Chamber.Requests(), "0106"), 0);
@@ -290,7 +295,7 @@ TEST_F(SweepRunTest, GarbledChamberAnswerReadsAsOutsideTheBand) {
   };
   const int64_t Start = clock.NowUs();
   Watch.start();
-  Run(TMP->TBg);
+  Run(Sweep->TBg);
 
   ASSERT_NE(WholeAgain, 0) << "the run ended on the garbled answers";
   // A reading a second apart, each out of the band; the soak began with the first whole one.
@@ -302,23 +307,23 @@ TEST_F(SweepRunTest, GarbledChamberAnswerReadsAsOutsideTheBand) {
 }
 
 TEST_F(SweepRunTest, BadPointCellEndsTheRunWithAnErrorAndUnlocksIt) {
-  SetCell(TMP->TMPGrid, 1, 1, "abc");
-  Run(TMP->TBg);
+  SetCell(Sweep->TMPGrid, 1, 1, "abc");
+  Run(Sweep->TBg);
   ASSERT_EQ(ui.Messages.size(), 1);
   EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Error);
   EXPECT_FALSE(TMP->Running);
-  EXPECT_TRUE(TMP->TBg->isEnabled());
+  EXPECT_TRUE(Sweep->TBg->isEnabled());
   EXPECT_EQ(LongOperation::Running(), 0);
   EXPECT_FALSE(QFile::exists(File("LuTEMPA.CSV")));
 }
 
 TEST_F(SweepRunTest, OneStepDrivesSupplyCalibratorAndChipInOrder) {
-  TMP->EModenum->setText("1");
-  SetCell(FPower->PowerGd, 1, 1, "1");
-  SetCell(FPower->PowerGd, 2, 1, "VOLT 1.5");
-  SetCell(FLUKE->FlukeGd, 1, 1, "1");
-  SetCell(FLUKE->FlukeGd, 2, 1, "OUT 1 V");
-  SetCell(TMP->RegChg, 2, 0, "01");  // second register column, value left empty
+  Sweep->EModenum->setText("1");
+  SetCell(PowerList(FPower), 1, 1, "1");
+  SetCell(PowerList(FPower), 2, 1, "VOLT 1.5");
+  SetCell(FlukeList(FLUKE), 1, 1, "1");
+  SetCell(FlukeList(FLUKE), 2, 1, "OUT 1 V");
+  SetCell(Sweep->RegChg, 2, 0, "01");  // second register column, value left empty
   board->Firmware.SetRegister(1, 0x55);
   TESTINI(*TMP);
   ASSERT_EQ(TMP->StepCount, 1);
@@ -343,8 +348,8 @@ TEST_F(SweepRunTest, OneStepDrivesSupplyCalibratorAndChipInOrder) {
 
   // Output off in any case sends no "OUTP ON" (unanswered, it goes out twice); with FkNOINT
   // the calibrator gets no STBY.
-  SetCell(FPower->PowerGd, 2, 1, "outp Off");
-  TMP->FkNOINT->setChecked(true);
+  SetCell(PowerList(FPower), 2, 1, "outp Off");
+  Sweep->FkNOINT->setChecked(true);
   lab.PowerSupply.ClearReceived();
   lab.Calibrator.ClearReceived();
   TMP->TempIndex = 1;
@@ -390,13 +395,13 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
     SweepRunTest::SetUp();
     // Every step sets the supply and the calibrator: a run leaves neither driving the chip.
     for (int s = 1; s <= 2; ++s) {
-      SetCell(FPower->PowerGd, 1, s, "1");
-      SetCell(FPower->PowerGd, 2, s, "VOLT 1.5");
-      SetCell(FLUKE->FlukeGd, 1, s, "1");
-      SetCell(FLUKE->FlukeGd, 2, s, "OUT 1 V");
+      SetCell(PowerList(FPower), 1, s, "1");
+      SetCell(PowerList(FPower), 2, s, "VOLT 1.5");
+      SetCell(FlukeList(FLUKE), 1, s, "1");
+      SetCell(FlukeList(FLUKE), 2, s, "OUT 1 V");
     }
     lab.PowerSupply.OutputOn = false;
-    TMP->CHFULL->setChecked(true);
+    Sweep->CHFULL->setChecked(true);
     OnStatus = [this](int Panel, const QString& Text) {
       if (Panel == 1) Status1 << Text;
       if (Watch) Watch(Panel, Text);
@@ -429,9 +434,9 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
       WasRunning = Running;
       if (Row && !Fired && Row->AtCapture > 0 && Running && Ended == Row->AtCapture - 1 && AnxADC->FCount >= 100) {
         Fired = true;
-        LockedMeanwhile = !TMP->TMPCNTSET->isEnabled() && !TMP->EModenum->isEnabled() &&
-                          RefusesTyping(TMP->RegChg) && RefusesTyping(TMP->TMPGrid) &&
-                          RefusesTyping(FLUKE->FlukeGd) && RefusesTyping(FPower->PowerGd);
+        LockedMeanwhile = !Sweep->TMPCNTSET->isEnabled() && !Sweep->EModenum->isEnabled() &&
+                          RefusesTyping(Sweep->RegChg) && RefusesTyping(Sweep->TMPGrid) &&
+                          RefusesTyping(FlukeList(FLUKE)) && RefusesTyping(PowerList(FPower));
         Inject(*Row);
       }
     });
@@ -448,15 +453,15 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
     switch (Kind) {
       case RunKind::Capture:
       case RunKind::TwoChannel: {
-        (Kind == RunKind::Capture ? AnxADC->CatchADC : AnxADC->BADC)->click();
+        (Kind == RunKind::Capture ? Enob->CatchADC : Enob->BADC)->click();
         while (AnxADC->CaptureRunning()) QCoreApplication::processEvents();
         break;
       }
       case RunKind::TTest:
-        Run(TMP->TTest);
+        Run(Sweep->TTest);
         break;
       case RunKind::TBegin:
-        Run(TMP->TBg);
+        Run(Sweep->TBg);
         break;
     }
     ASSERT_FALSE(TimedOut) << "the run did not end";
@@ -518,7 +523,7 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
       if (Row.Kind == RunKind::TwoChannel) {
         EXPECT_EQ(Board.TempMean, 0.0);
       }
-      EXPECT_TRUE(AnxADC->TXENOB->text().isEmpty());
+      EXPECT_TRUE(Enob->TXENOB->text().isEmpty());
     } else {
       EXPECT_NE(Board.AdcMean, 0.0);
     }
@@ -535,13 +540,13 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   if (*Row.EndStatus) {
     EXPECT_EQ(Status1.value(Status1.size() - 1), Row.EndStatus);
   }
-  EXPECT_TRUE(TMP->TBg->isEnabled() && TMP->TTest->isEnabled());
+  EXPECT_TRUE(Sweep->TBg->isEnabled() && Sweep->TTest->isEnabled());
   if (Row.AtCapture > 0) {
     EXPECT_TRUE(LockedMeanwhile) << "the run's tables were open while it ran";
   }
-  EXPECT_TRUE(TMP->TMPCNTSET->isEnabled() && TMP->EModenum->isEnabled());
-  EXPECT_NE(TMP->RegChg->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_NE(FLUKE->FlukeGd->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_TRUE(Sweep->TMPCNTSET->isEnabled() && Sweep->EModenum->isEnabled());
+  EXPECT_NE(Sweep->RegChg->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_NE(FlukeList(FLUKE)->editTriggers(), QAbstractItemView::NoEditTriggers);
   // Every way out leaves the chamber stopped (when it listens) and the calibrator in
   // standby; the supply that powers the chip stays on after a run through every point and
   // is off after any other end.
@@ -572,8 +577,8 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
     EXPECT_EQ(Figure(Steps[2 + i], 1) != 0, Kind == u'M');
     EXPECT_EQ(Figure(Steps[2 + i], 4) != 0, Kind == u'M');  // ENOB too
     EXPECT_NE(Summary[2 + i], SummaryBefore[2 + i]);
-    EXPECT_TRUE(Summary[2 + i].startsWith(PointLabel(TMP->TMPGrid, 1, Point) + ", " +
-                                          PointLabel(TMP->TMPGrid, 2, Point) + ", "));
+    EXPECT_TRUE(Summary[2 + i].startsWith(PointLabel(Sweep->TMPGrid, 1, Point) + ", " +
+                                          PointLabel(Sweep->TMPGrid, 2, Point) + ", "));
     EXPECT_EQ(Figure(Summary[2 + i], 3) != 0, Kind == u'M');
     // The step that failed says so.
     if (Kind == u'F' || Kind == u'f') {
@@ -625,7 +630,7 @@ const FaultRow FaultRows[] = {
     {"SweepStopWhileTheBoardStreamsNothing", RunKind::TTest, 2,
      [](FaultRig& R) {
        R.Board.Firmware.StreamBatch = 0;
-       QTimer::singleShot(50, R.Window.Button2, &QPushButton::click);
+       QTimer::singleShot(50, SweepControls(&R.Window).Button2, &QPushButton::click);
      },
      "", 2, "Mf00", 40 * Second},
     // Without the board at all: every step fails and says so; the summary carries this run's
@@ -633,8 +638,8 @@ const FaultRow FaultRows[] = {
     {"SweepWithoutTheBoard", RunKind::TTest, 0,
      [](FaultRig& R) {
        R.Board.Unplug();
-       SetCell(R.Window.TMPGrid, 1, 1, "12.50");
-       SetCell(R.Window.TMPGrid, 2, 2, "40.00");
+       SetCell(SweepControls(&R.Window).TMPGrid, 1, 1, "12.50");
+       SetCell(SweepControls(&R.Window).TMPGrid, 2, 2, "40.00");
      },
      "Read Error !!!!! Point - 2 , Step - 2", 3, "FFFF", 60 * Second},
     // Point 1 step 2's register write fails; the link check reconnects the board before its
@@ -657,8 +662,9 @@ const FaultRow FaultRows[] = {
        TTMP* W = &R.Window;
        R.Watch = [W](int Panel, const QString& Text) {
          if (Panel != 1 || W->TempIndex != 1) return;
-         if (Text == "Channel - 0 , Step - 2") W->Anx().CatchADC->click();
-         if (Text.startsWith("Read Error") && W->Anx().CaptureRunning()) W->Anx().CatchADC->click();  // stops it
+         QPushButton* Catch = EnobControls(&W->Anx()).CatchADC;
+         if (Text == "Channel - 0 , Step - 2") Catch->click();
+         if (Text.startsWith("Read Error") && W->Anx().CaptureRunning()) Catch->click();  // stops it
        };
      },
      "", 3, "MFMM", 60 * Second},
@@ -671,8 +677,8 @@ const FaultRow FaultRows[] = {
      [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "", 3, "MMMM", 180 * Second},
     // An error that ends the run without its finish; the summary still goes with the step
     // table it rewrote.
-    {"SweepPoint2NotANumber", RunKind::TBegin, 0, [](FaultRig& R) { SetCell(R.Window.TMPGrid, 1, 2, "abc"); }, "", 2,
-     "MM00", 120 * Second},
+    {"SweepPoint2NotANumber", RunKind::TBegin, 0,
+     [](FaultRig& R) { SetCell(SweepControls(&R.Window).TMPGrid, 1, 2, "abc"); }, "", 2, "MM00", 120 * Second},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultRunTest, ::testing::ValuesIn(FaultRows),
@@ -695,7 +701,7 @@ TEST_F(SweepRunTest, ChamberSetPointsAreFlooredToWholeDegreesInTenths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.SetPoints);
-    for (int col = 0; col < 4; ++col) SetCell(TMP->TMPGrid, col + 1, 1, c.Cells[col]);
+    for (int col = 0; col < 4; ++col) SetCell(Sweep->TMPGrid, col + 1, 1, c.Cells[col]);
     TMP->TempIndex = 1;
     lab.Chamber.ClearReceived();
     ASSERT_TRUE(LoadTemp(*TMP));

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "sim/SimInstruments.h"
 #include "tests/common/FakeBoardLink.h"
 #include "tests/common/ScriptedUi.h"
+#include "tests/common/WindowControls.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ class SweepWindowTest : public ::testing::Test {
     FLUKE = new TFLUKE;
     FPower = new TFPower;
     TMP = new TTMP(Anx, *FLUKE, *FPower);
+    Sweep.emplace(TMP);
   }
   void TearDown() override {
     delete TMP;
@@ -77,6 +80,7 @@ class SweepWindowTest : public ::testing::Test {
   QString status[3];
   FakeBoardLink Link;
   TAnxADC Anx{Link};
+  std::optional<SweepControls> Sweep;
 };
 
 TEST_F(SweepWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
@@ -133,24 +137,24 @@ TEST_F(SweepWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
   EXPECT_EQ(measure->itemText(0), "ADC & Brymen");
   EXPECT_EQ(measure->itemText(2), "Brymen");
   EXPECT_EQ(measure->currentIndex(), 1);
-  EXPECT_FALSE(TMP->Timer1->isActive());
-  EXPECT_EQ(TMP->Timer1->interval(), 1000);
+  EXPECT_FALSE(Sweep->Timer1->isActive());
+  EXPECT_EQ(Sweep->Timer1->interval(), 1000);
 }
 
 TEST_F(SweepWindowTest, GridsHaveTheirCreatedShapes) {
   // Before the step count is first applied the step table keeps its designed 5 × 5.
-  EXPECT_EQ(TMP->RegChg->columnCount(), 5);
-  EXPECT_EQ(TMP->RegChg->rowCount(), 5);
-  EXPECT_EQ(TMP->TMPGrid->columnCount(), 5);
-  EXPECT_EQ(TMP->TMPGrid->rowCount(), 6);
-  EXPECT_EQ(TMP->TMPGrid->columnWidth(0), 20);
-  EXPECT_EQ(Row(TMP->TMPGrid, 0), QStringList({"", "溫度", "濕度", "溫度斜率", "濕度斜率"}));
-  EXPECT_EQ(TMP->TMPData->rowCount(), 6);
-  EXPECT_EQ(TMP->TMPData->columnWidth(0), 20);
-  EXPECT_EQ(Row(TMP->TMPData, 0), QStringList({"", "平均值", "RMS", "Noise", "Enob"}));
-  EXPECT_EQ(Column(TMP->TMPData, 0), QStringList({"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Sweep->RegChg->columnCount(), 5);
+  EXPECT_EQ(Sweep->RegChg->rowCount(), 5);
+  EXPECT_EQ(Sweep->TMPGrid->columnCount(), 5);
+  EXPECT_EQ(Sweep->TMPGrid->rowCount(), 6);
+  EXPECT_EQ(Sweep->TMPGrid->columnWidth(0), 20);
+  EXPECT_EQ(Row(Sweep->TMPGrid, 0), QStringList({"", "溫度", "濕度", "溫度斜率", "濕度斜率"}));
+  EXPECT_EQ(Sweep->TMPData->rowCount(), 6);
+  EXPECT_EQ(Sweep->TMPData->columnWidth(0), 20);
+  EXPECT_EQ(Row(Sweep->TMPData, 0), QStringList({"", "平均值", "RMS", "Noise", "Enob"}));
+  EXPECT_EQ(Column(Sweep->TMPData, 0), QStringList({"1", "2", "3", "4", "5"}));
 
-  for (QTableWidget* g : {FLUKE->FlukeGd, FPower->PowerGd}) {
+  for (QTableWidget* g : {FlukeList(FLUKE), PowerList(FPower)}) {
     SCOPED_TRACE(g->objectName().toStdString());
     EXPECT_EQ(g->size(), QSize(338, 622));
     EXPECT_EQ(g->columnCount(), 3);
@@ -161,14 +165,17 @@ TEST_F(SweepWindowTest, GridsHaveTheirCreatedShapes) {
     EXPECT_EQ(g->columnWidth(2), 240);
     EXPECT_EQ(Cell(g, 0, 48), "48");
   }
-  EXPECT_EQ(FLUKE->findChild<QTableWidget*>("FlukeGd"), FLUKE->FlukeGd);
-  EXPECT_EQ(FPower->findChild<QTableWidget*>("PowerGd"), FPower->PowerGd);
+  // The grid found by its name is the one each list reads its steps from.
+  SetCell(FlukeList(FLUKE), 2, 48, "OUT 1 V");
+  EXPECT_EQ(FLUKE->Command(48), "OUT 1 V");
+  SetCell(PowerList(FPower), 2, 48, "VOLT 1.5");
+  EXPECT_EQ(FPower->Command(48), "VOLT 1.5");
 }
 
 TEST_F(SweepWindowTest, PointTableStaysWithinTheChamberAndTheTables) {
   EXPECT_EQ(TMP->TempCount, 5);
-  EXPECT_EQ(Column(TMP->TMPGrid, 1), QStringList({"-40.00", "-30.00", "-20.00", "-10.00", "0.00"}));
-  EXPECT_EQ(Row(TMP->TMPGrid, 5), QStringList({"5", "0.00", "0.00", "0.00", "5.00"}));
+  EXPECT_EQ(Column(Sweep->TMPGrid, 1), QStringList({"-40.00", "-30.00", "-20.00", "-10.00", "0.00"}));
+  EXPECT_EQ(Row(Sweep->TMPGrid, 5), QStringList({"5", "0.00", "0.00", "0.00", "5.00"}));
 
   struct Case {
     const char *count, *start, *interval;
@@ -187,35 +194,35 @@ TEST_F(SweepWindowTest, PointTableStaysWithinTheChamberAndTheTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.count) + " from " + c.start);
-    TMP->ETempCount->setText(c.count);
-    TMP->ETMPBG->setText(c.start);
-    TMP->ETMPScale->setText(c.interval);
-    TMP->TMPCNTSET->click();
+    Sweep->ETempCount->setText(c.count);
+    Sweep->ETMPBG->setText(c.start);
+    Sweep->ETMPScale->setText(c.interval);
+    Sweep->TMPCNTSET->click();
     EXPECT_EQ(TMP->TempCount, c.points);
-    EXPECT_EQ(TMP->ETempCount->text(), c.shown);
-    EXPECT_EQ(TMP->TMPGrid->rowCount(), c.points + 1);
-    EXPECT_EQ(TMP->TMPData->rowCount(), c.points + 1);
-    if (c.points > 0) { EXPECT_EQ(Cell(TMP->TMPGrid, 1, c.points), QString(c.last)); }
+    EXPECT_EQ(Sweep->ETempCount->text(), c.shown);
+    EXPECT_EQ(Sweep->TMPGrid->rowCount(), c.points + 1);
+    EXPECT_EQ(Sweep->TMPData->rowCount(), c.points + 1);
+    if (c.points > 0) { EXPECT_EQ(Cell(Sweep->TMPGrid, 1, c.points), QString(c.last)); }
   }
   EXPECT_TRUE(ui.Messages.isEmpty());
 
   // "SET" rewrites the rows edited by hand.
-  TMP->ETempCount->setText("2");
-  TMP->ETMPBG->setText("-40.0");
-  TMP->ETMPScale->setText("10.0");
-  TMP->TMPCNTSET->click();
-  SetCell(TMP->TMPGrid, 2, 1, "55");
-  TMP->TMPCNTSET->click();
-  EXPECT_EQ(Cell(TMP->TMPGrid, 2, 1), "0.00");
+  Sweep->ETempCount->setText("2");
+  Sweep->ETMPBG->setText("-40.0");
+  Sweep->ETMPScale->setText("10.0");
+  Sweep->TMPCNTSET->click();
+  SetCell(Sweep->TMPGrid, 2, 1, "55");
+  Sweep->TMPCNTSET->click();
+  EXPECT_EQ(Cell(Sweep->TMPGrid, 2, 1), "0.00");
 
   // A start that is no number: reported; the count is taken, the rows stay.
-  TMP->ETempCount->setText("4");
-  TMP->ETMPBG->setText("abc");
-  TMP->TMPCNTSET->click();
+  Sweep->ETempCount->setText("4");
+  Sweep->ETMPBG->setText("abc");
+  Sweep->TMPCNTSET->click();
   ASSERT_EQ(ui.Messages.size(), 1);
   EXPECT_TRUE(ui.Messages[0].Text.contains("abc"));
   EXPECT_EQ(TMP->TempCount, 4);
-  EXPECT_EQ(TMP->TMPGrid->rowCount(), 3);
+  EXPECT_EQ(Sweep->TMPGrid->rowCount(), 3);
 }
 
 TEST_F(SweepWindowTest, StepCountSizesTheStepTableAndLists) {
@@ -227,29 +234,30 @@ TEST_F(SweepWindowTest, StepCountSizesTheStepTableAndLists) {
   for (const Case& c : std::vector<Case>{{"0", 48, "48"}, {"20000", 48, "48"}, {"abc", 48, "48"},
                                          {"10000", 10000, "10000"}, {"3", 3, "3"}}) {
     SCOPED_TRACE(c.typed);
-    TMP->EModenum->setText(c.typed);
+    Sweep->EModenum->setText(c.typed);
     EXPECT_EQ(TMP->Modenum(), c.rows);
-    EXPECT_EQ(TMP->EModenum->text(), c.shown);
-    EXPECT_EQ(TMP->RegChg->columnCount(), 13);
-    EXPECT_EQ(TMP->RegChg->rowCount(), c.rows + 1);
-    EXPECT_EQ(FLUKE->FlukeGd->rowCount(), c.rows + 1);
-    EXPECT_EQ(FPower->PowerGd->rowCount(), c.rows + 1);
-    EXPECT_EQ(Cell(TMP->RegChg, 0, c.rows), QStringLiteral("Value-%1").arg(c.rows));
+    EXPECT_EQ(Sweep->EModenum->text(), c.shown);
+    EXPECT_EQ(Sweep->RegChg->columnCount(), 13);
+    EXPECT_EQ(Sweep->RegChg->rowCount(), c.rows + 1);
+    EXPECT_EQ(FlukeList(FLUKE)->rowCount(), c.rows + 1);
+    EXPECT_EQ(PowerList(FPower)->rowCount(), c.rows + 1);
+    EXPECT_EQ(Cell(Sweep->RegChg, 0, c.rows), QStringLiteral("Value-%1").arg(c.rows));
   }
-  EXPECT_EQ(Row(TMP->RegChg, 0).mid(0, 1) + Row(TMP->RegChg, 0).mid(11), QStringList({"Address", "Delay", "ACM"}));
+  EXPECT_EQ(Row(Sweep->RegChg, 0).mid(0, 1) + Row(Sweep->RegChg, 0).mid(11), QStringList({"Address", "Delay", "ACM"}));
 
   // Widths are only set for columns up to the row count, so a fresh window with 3 rows
   // keeps the default width from column 4 on; column 12 always does.
   delete TMP;
   TMP = new TTMP(Anx, *FLUKE, *FPower);
-  TMP->EModenum->setText("3");
+  Sweep.emplace(TMP);
+  Sweep->EModenum->setText("3");
   TMP->Modenum();
-  const QHeaderView* h = TMP->RegChg->horizontalHeader();
+  const QHeaderView* h = Sweep->RegChg->horizontalHeader();
   EXPECT_EQ(h->sectionSize(0), 60);
   EXPECT_EQ(h->sectionSize(3), 22);
   EXPECT_EQ(h->sectionSize(4), 50);
   EXPECT_EQ(h->sectionSize(11), 50);
-  TMP->EModenum->setText("12");
+  Sweep->EModenum->setText("12");
   TMP->Modenum();
   EXPECT_EQ(h->sectionSize(10), 22);
   EXPECT_EQ(h->sectionSize(11), 40);
@@ -257,40 +265,40 @@ TEST_F(SweepWindowTest, StepCountSizesTheStepTableAndLists) {
 }
 
 TEST_F(SweepWindowTest, EnterInTheStepCountNumbersOnlyTheCalibratorList) {
-  TMP->EModenum->setText("60");
-  PressEnter(TMP->EModenum);
-  EXPECT_EQ(FLUKE->FlukeGd->rowCount(), 61);
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 0, 60), "60");
-  EXPECT_EQ(FPower->PowerGd->rowCount(), 61);
-  EXPECT_EQ(Cell(FPower->PowerGd, 0, 48), "48");
-  EXPECT_EQ(Cell(FPower->PowerGd, 0, 49), "");
+  Sweep->EModenum->setText("60");
+  PressEnter(Sweep->EModenum);
+  EXPECT_EQ(FlukeList(FLUKE)->rowCount(), 61);
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 0, 60), "60");
+  EXPECT_EQ(PowerList(FPower)->rowCount(), 61);
+  EXPECT_EQ(Cell(PowerList(FPower), 0, 48), "48");
+  EXPECT_EQ(Cell(PowerList(FPower), 0, 49), "");
 }
 
 TEST_F(SweepWindowTest, ResultGridIsReadOnlyAndClickShowsTheMeansAgain) {
-  EXPECT_EQ(TMP->TMPData->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(Sweep->TMPData->editTriggers(), QAbstractItemView::NoEditTriggers);
   TMP->TempCount = 2;
   TMP->StepCount = 2;
-  TMP->TMPData->setColumnCount(3);
+  Sweep->TMPData->setColumnCount(3);
   TMP->StatTable.Set(0, 1, 1, 1.5);
   TMP->StatTable.Set(0, 2, 2, -123.456);
   TMP->StatTable.Set(1, 2, 1, 9.0);  // not a mean
   TMP->StatTable.Set(0, 31, 1, 7.0);  // outside the table: ignored
   EXPECT_EQ(TMP->StatTable.At(0, 31, 1), 0.0);
-  emit TMP->TMPData->cellClicked(1, 1);
-  EXPECT_EQ(Row(TMP->TMPData, 1).mid(1), QStringList({"1.50", "0.00"}));
-  EXPECT_EQ(Row(TMP->TMPData, 2).mid(1), QStringList({"0.00", "-123.46"}));
+  emit Sweep->TMPData->cellClicked(1, 1);
+  EXPECT_EQ(Row(Sweep->TMPData, 1).mid(1), QStringList({"1.50", "0.00"}));
+  EXPECT_EQ(Row(Sweep->TMPData, 2).mid(1), QStringList({"0.00", "-123.46"}));
 }
 
 TEST_F(SweepWindowTest, LockoutBoxesExcludeEachOther) {
-  TMP->LK3V->click();
-  EXPECT_TRUE(TMP->LK3V->isChecked());
-  TMP->LK330mV->click();
-  EXPECT_TRUE(TMP->LK330mV->isChecked());
-  EXPECT_FALSE(TMP->LK3V->isChecked());
+  Sweep->LK3V->click();
+  EXPECT_TRUE(Sweep->LK3V->isChecked());
+  Sweep->LK330mV->click();
+  EXPECT_TRUE(Sweep->LK330mV->isChecked());
+  EXPECT_FALSE(Sweep->LK3V->isChecked());
   // Unticking one leaves the other alone.
-  TMP->LK330mV->click();
-  EXPECT_FALSE(TMP->LK330mV->isChecked());
-  EXPECT_FALSE(TMP->LK3V->isChecked());
+  Sweep->LK330mV->click();
+  EXPECT_FALSE(Sweep->LK330mV->isChecked());
+  EXPECT_FALSE(Sweep->LK3V->isChecked());
 }
 
 // The calibrator on COM1, simulated.
@@ -339,17 +347,17 @@ TEST_F(SweepCalibratorTest, EnterSendsTheRangeLockout) {
       {false, false, "STBY\rRANGELCK OFF\r"},
   };
   for (const Case& c : cases) {
-    TMP->LK3V->setChecked(c.lk3v);
-    TMP->LK330mV->setChecked(c.lk330);
+    Sweep->LK3V->setChecked(c.lk3v);
+    Sweep->LK330mV->setChecked(c.lk330);
     lab.Calibrator.ClearReceived();
-    TMP->LKENTER->click();
+    Sweep->LKENTER->click();
     lab.Pump();
     EXPECT_EQ(lab.Calibrator.Received(), c.sent);
   }
 }
 
 TEST_F(SweepCalibratorTest, StandbyShowsTheCalibratorsReplyOrNothing) {
-  TMP->Button4->click();
+  Sweep->Button4->click();
   EXPECT_EQ(lab.Calibrator.Received(), "STBY\r");
   EXPECT_FALSE(lab.Calibrator.Operating);
   EXPECT_EQ(status[2], "STBY");
@@ -358,7 +366,7 @@ TEST_F(SweepCalibratorTest, StandbyShowsTheCalibratorsReplyOrNothing) {
   status[2] = "old";
   const int64_t start = clock.NowUs();
   idleTurns = 0;
-  TMP->Button4->click();
+  Sweep->Button4->click();
   EXPECT_EQ(status[2], "");
   // 20 ms per text, 500 ms, then the 5 s line time-out, all under the busy cursor.
   EXPECT_GE(clock.NowUs() - start, 5'540'000);

@@ -32,6 +32,7 @@
 #include "platform/Clock.h"
 #include "platform/LongOperation.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WindowControls.h"
 #include "tests/measurement/EnobFixtures.h"
 #include "tests/workbench/ProgramFixture.h"
 
@@ -166,9 +167,9 @@ TEST_F(TwoChannelTest, PairsAfterNineDiscardsFillArraysGridAndFigures) {
   }
   ExpectFourteen(A, T, 16, 1.2L, 8);
   // Mean and sigma are raw counts whatever the scale; the panels show the ADC channel.
-  EXPECT_EQ(W->TXOffset->text(), QString::asprintf("%.2f", Board.AdcMean));
-  EXPECT_EQ(W->TXENOB->text(), QString::asprintf("%.2f", Board.Enob));
-  EXPECT_EQ(W->TXVPP->text(), QString::asprintf("%.2f", Board.VppNv));
+  EXPECT_EQ(Controls->TXOffset->text(), QString::asprintf("%.2f", Board.AdcMean));
+  EXPECT_EQ(Controls->TXENOB->text(), QString::asprintf("%.2f", Board.Enob));
+  EXPECT_EQ(Controls->TXVPP->text(), QString::asprintf("%.2f", Board.VppNv));
   EXPECT_DOUBLE_EQ(W->FSumAdc, Board.AdcMean);
   EXPECT_DOUBLE_EQ(W->FSumTemp, 256 * Board.TempMean);
 }
@@ -219,7 +220,7 @@ TEST_F(TwoChannelTest, StopByEitherButtonEndsAfterTheAnswerInHand) {
     QueueRun(10, 10);
     W->BADCClick();
     ASSERT_TRUE(W->CaptureRunning());
-    EXPECT_FALSE(W->SaveData->isEnabled());
+    EXPECT_FALSE(Controls->SaveData->isEnabled());
     W->TwoChannel().Step();
     W->TwoChannel().Step();
     if (ByCatch)
@@ -235,8 +236,8 @@ TEST_F(TwoChannelTest, StopByEitherButtonEndsAfterTheAnswerInHand) {
     EXPECT_EQ(Status.last(), "Read Error !!!!!");
     EXPECT_EQ(Link.Log.mid(Link.Log.size() - 3), (QStringList{"close", "stream 0", "close"}));
     EXPECT_EQ(Board.Enob, 0);  // no figures from a stopped capture
-    EXPECT_TRUE(W->TXENOB->text().isEmpty());
-    EXPECT_TRUE(W->SaveData->isEnabled());
+    EXPECT_TRUE(Controls->TXENOB->text().isEmpty());
+    EXPECT_TRUE(Controls->SaveData->isEnabled());
     EXPECT_TRUE(W->FIdle);
   }
 }
@@ -257,7 +258,7 @@ TEST_F(TwoChannelTest, FailedTransferEndsAtOnceAndLeavesTheWindowIdle) {
   EXPECT_EQ(Status.last(), "Read Error !!!!!");
   EXPECT_TRUE(W->FIdle);
   EXPECT_FALSE(LiveChart);
-  EXPECT_TRUE(W->SaveData->isEnabled());
+  EXPECT_TRUE(Controls->SaveData->isEnabled());
 }
 
 // The gain is read twice at the end, for the RMS and then for the peak-to-peak figures. A
@@ -377,7 +378,7 @@ class SimTwoChannelTest : public SimEnobTest {
 TEST_F(SimTwoChannelTest, SeededNoiseGivesTheFourteenFigures) {
   Fw().SetAdc(-250000.5, 1800);
   Fw().SetTemperature(21000.3, 9);
-  W->TXScale->setCurrentIndex(4);  // 12 bits
+  Controls->TXScale->setCurrentIndex(4);  // 12 bits
   W->TXScaleChange();
   SamplePoints = 4096;
   W->CatchACDCOMSH("2.5");
@@ -439,8 +440,8 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
   bus.BoardAt(0).Firmware.SetAdc(5000, 50);
   SamplePoints = 65536;
   {
-    const QSignalBlocker B(Option->Photo);
-    Option->Photo->setChecked(false);
+    const QSignalBlocker B(OptionControls(Option).Photo);
+    OptionControls(Option).Photo->setChecked(false);
   }
   PhotoChecked = false;
   bool Off = false, Gauge = false;
@@ -456,7 +457,7 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
     MainPanel->close();
   });
   T.start(0);
-  AnxADC->BADC->click();
+  EnobControls(AnxADC).BADC->click();
   QElapsedTimer Wall;
   Wall.start();
   while (AnxADC->CaptureRunning() && Wall.elapsed() < 20000) QCoreApplication::processEvents();
@@ -464,7 +465,7 @@ TEST_F(ProgramTwoChannelTest, ButtonTurnsMenusOffAndClosingTheProgramStopsItFirs
 
   EXPECT_TRUE(Off);
   EXPECT_TRUE(Gauge);
-  EXPECT_TRUE(Option->Photo->isChecked());
+  EXPECT_TRUE(OptionControls(Option).Photo->isChecked());
   EXPECT_EQ(MainPanel->StatusText(2), "Read Error !!!!!");
   EXPECT_LT(AnxADC->FCount, 65536);
   // An entry the chip description hides reads as off whatever its state.

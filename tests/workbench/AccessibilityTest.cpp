@@ -18,6 +18,7 @@
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/BlockWidgets.h"
 #include "workbench/TADCForm.h"
@@ -155,11 +156,11 @@ TEST_F(AccessibilityTest, EveryFormReadsWholeThroughTheAccessibilityLayer) {
   MainPanel->USBScanClick();
   ASSERT_EQ(MainPanel->StatusText(0), "USB On Line");
   bus.BoardAt(0).Firmware.SetAdc(5000, 50);
-  AnxADC->NPointIndex->setCurrentIndex(3);
+  EnobControls(AnxADC).NPointIndex->setCurrentIndex(3);
   AnxADC->NPointIndexChange();
   AnxADC->CatchACDCOM(QStringLiteral("1.2"));
   ASSERT_EQ(MainPanel->StatusText(2), "Read Compelete");
-  ASSERT_FALSE(AnxADC->TXENOB->text().isEmpty());
+  ASSERT_FALSE(EnobControls(AnxADC).TXENOB->text().isEmpty());
   QStringList Faults;
   for (QWidget* Form : ShowEveryForm()) Walk(QAccessible::queryAccessibleInterface(Form), Faults);
   // The register bits, shown only by colour, read with their state.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "links/UsbLink.h"
 #include "tests/common/FakeBoardLink.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WindowControls.h"
 #include "workbench/AdcBlockLogic.h"
 #include "workbench/BlockWidgets.h"
 #include "workbench/TADCForm.h"
@@ -417,11 +419,12 @@ class AdcFormOnBoard : public SimTest {
     uint8_t st = 0;
     ASSERT_TRUE(UsbConnect(Board.Usb, st));
     form = std::make_unique<TADCForm>(lu->Link());
+    controls.emplace(form.get());
     Place(AdcADCOH, 0x60, 8, 0);
     Place(AdcADCOM, 0x61, 8, 0);
     Place(AdcADCOL, 0x62, 8, 0);
-    Choose(form->TXADCObit, 16);
-    Choose(form->TXADCOMD, OutDec);
+    Choose(controls->TXADCObit, 16);
+    Choose(controls->TXADCOMD, OutDec);
     bus.ClearTranscript();
   }
   void TearDown() override {
@@ -434,6 +437,7 @@ class AdcFormOnBoard : public SimTest {
   }
   std::unique_ptr<TLu_UP> lu;
   std::unique_ptr<TADCForm> form;
+  std::optional<AdcFormControls> controls;
   SimBoard* board = nullptr;
 };
 
@@ -443,7 +447,7 @@ const Bytes Open{0xC4, 0x05, 0x05}, Close{0xC4, 0x05, 0x00}, Ready{0xC4, 0x06, 0
 // One button, one conversion: the frames it sends and the value it shows.
 struct OneReadCase {
   const char* Name;
-  QPushButton* TADCForm::*Button;
+  const char* Button;  // its component name
   void (BridgeFirmware::*Set)(double Mean, double Sigma);
   double Value;
   uint8_t Channel, Width;
@@ -455,31 +459,31 @@ class AdcFormOneRead : public AdcFormOnBoard, public ::testing::WithParamInterfa
 TEST_P(AdcFormOneRead, SendsOpenReadyConversionClose) {
   const OneReadCase& c = GetParam();
   (board->Firmware.*c.Set)(c.Value, 0);
-  (form.get()->*c.Button)->click();
+  ChildOf<QPushButton>(form.get(), c.Button)->click();
   EXPECT_EQ(bus.Written(), (std::vector<Bytes>{Open, Ready, {0xC4, 0x02, c.Channel, c.Width, 0x00, 0}, Close}));
-  EXPECT_EQ(form->TXADC->text(), c.Shown);
+  EXPECT_EQ(controls->TXADC->text(), c.Shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, AdcFormOneRead,
     ::testing::Values(
-        OneReadCase{"AdcRead", &TADCForm::BADCRead, &BridgeFirmware::SetAdc, -1234, 2, 0x18, "-1234"},
-        OneReadCase{"TempReadIsChannelSix", &TADCForm::BTempRead, &BridgeFirmware::SetTemperature, -16, 6, 0x10,
+        OneReadCase{"AdcRead", "BADCRead", &BridgeFirmware::SetAdc, -1234, 2, 0x18, "-1234"},
+        OneReadCase{"TempReadIsChannelSix", "BTempRead", &BridgeFirmware::SetTemperature, -16, 6, 0x10,
                     "-16"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(AdcFormOnBoard, ContinuousReadingGoesOnAfterASingleReadOfItsOwn) {
   board->Firmware.SetAdc(777, 0);
-  form->BRDADC->click();
-  EXPECT_EQ(form->BRDADC->text(), "Reading");
-  form->BADCRead->click();
+  controls->BRDADC->click();
+  EXPECT_EQ(controls->BRDADC->text(), "Reading");
+  controls->BADCRead->click();
   // The read's own open and close, nothing after them; continuous reading stays on.
   EXPECT_EQ(bus.Written(), (std::vector<Bytes>{Open, Open, Ready, {0xC4, 0x02, 0x02, 0x18, 0x00, 0}, Close}));
-  EXPECT_EQ(form->BRDADC->text(), "Reading");
-  form->TXADC->clear();
+  EXPECT_EQ(controls->BRDADC->text(), "Reading");
+  controls->TXADC->clear();
   lu->Timer1Timer();
-  EXPECT_EQ(form->TXADC->text(), "777");
-  form->BRDADC->click();
+  EXPECT_EQ(controls->TXADC->text(), "777");
+  controls->BRDADC->click();
   EXPECT_EQ(bus.Written().back(), Close);
   EXPECT_FALSE(board->Firmware.AdcOpen());
 }

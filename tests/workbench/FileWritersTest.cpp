@@ -36,6 +36,7 @@
 #include "measurement/TWeightCAL.h"
 #include "platform/TextFile.h"
 #include "platform/XlsxExport.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/RamFile.h"
 #include "workbench/RestoreWin.h"
@@ -203,14 +204,14 @@ class FileWritersTest : public ProgramTest {
     ProgramTest::SetUp();
     // Something in every table.
     for (int r = 1; r <= 5; ++r) {
-      SetCell(FLUKE->FlukeGd, 1, r, QString::number(r));
-      SetCell(FLUKE->FlukeGd, 2, r, QStringLiteral("OUT 100 mV ,0 Hz"));
-      SetCell(FPower->PowerGd, 1, r, QString::number(r));
-      SetCell(FPower->PowerGd, 2, r, QStringLiteral("VOLT 1.5"));
+      SetCell(FlukeList(FLUKE), 1, r, QString::number(r));
+      SetCell(FlukeList(FLUKE), 2, r, QStringLiteral("OUT 100 mV ,0 Hz"));
+      SetCell(PowerList(FPower), 1, r, QString::number(r));
+      SetCell(PowerList(FPower), 2, r, QStringLiteral("VOLT 1.5"));
     }
     TMP->Modenum();
     for (int k = 1; k <= 3; ++k)
-      for (int s = 0; s <= 3; ++s) SetCell(TMP->RegChg, k, s, QString::number(30 + k + s));
+      for (int s = 0; s <= 3; ++s) SetCell(SweepControls(TMP).RegChg, k, s, QString::number(30 + k + s));
     ASSERT_TRUE(MainPanel->RestoreWin1->FileName().endsWith(".wst"));
   }
 

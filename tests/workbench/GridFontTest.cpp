@@ -12,6 +12,7 @@
 #include "links/TOption.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TTMP.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/GridFont.h"
 #include "workbench/TLu_Reg2.h"
@@ -76,8 +77,10 @@ TEST_F(GridFontTest, EveryShippedRegisterNameAndTheWidestFigureShowWhole) {
 
   // The ENOB grid at the window's designed size, and the sweep's result grid.
   AnxADC->resize(1127, 498);
-  EXPECT_LE(QFontMetrics(AnxADC->MemoryF->font()).horizontalAdvance(WidestFigure), CellTextWidth(AnxADC->MemoryF, 1));
-  EXPECT_LE(QFontMetrics(TMP->TMPData->font()).horizontalAdvance(WidestFigure), CellTextWidth(TMP->TMPData, 1));
+  QTableView* Samples = EnobControls(AnxADC).MemoryF;
+  QTableView* Results = SweepControls(TMP).TMPData;
+  EXPECT_LE(QFontMetrics(Samples->font()).horizontalAdvance(WidestFigure), CellTextWidth(Samples, 1));
+  EXPECT_LE(QFontMetrics(Results->font()).horizontalAdvance(WidestFigure), CellTextWidth(Results, 1));
 }
 
 }  // namespace

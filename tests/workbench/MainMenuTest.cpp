@@ -11,6 +11,7 @@
 #include "links/TLu_UP.h"
 #include "links/TOption.h"
 #include "measurement/TAnxADC.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/MainMenu.h"
 #include "workbench/TADCForm.h"
@@ -107,7 +108,7 @@ TEST_F(ProgramTest, ChipDescriptionFlagsShowTheirMenuEntries) {
 }
 
 TEST_F(ProgramTest, SetupShowsTheOptionsWindowModallyWithTheBridgeAndTheChipSelected) {
-  ASSERT_GE(Option->CbSeluP->count(), 3);
+  ASSERT_GE(OptionControls(Option).CbSeluP->count(), 3);
   Board.Interface = LinkSpecial;
   Board.ChipIndex = 2;
   MainPanel->move(100, 80);
@@ -116,8 +117,8 @@ TEST_F(ProgramTest, SetupShowsTheOptionsWindowModallyWithTheBridgeAndTheChipSele
   bool modal = false;
   QTimer::singleShot(0, Option, [&] {
     shownAt = Option->pos();
-    link = Option->SelLPT->currentIndex();
-    chip = Option->CbSeluP->currentIndex();
+    link = OptionControls(Option).SelLPT->currentIndex();
+    chip = OptionControls(Option).CbSeluP->currentIndex();
     modal = Option->isModal() && Option->isVisible();
     Option->close();
   });
@@ -147,7 +148,7 @@ TEST_F(ProgramTest, UsbScanLabelsTheWindowsWithTheChipEntry) {
       ++refreshes;
       chain();
     };
-    const QString entry = c.inList ? Option->CbSeluP->itemText(c.chipIndex) : QString();
+    const QString entry = c.inList ? OptionControls(Option).CbSeluP->itemText(c.chipIndex) : QString();
     Entry("USBScan")->trigger();
     Hooks().RefreshViews = chain;
 
@@ -303,8 +304,8 @@ class ComMapProgramTest : public ProgramTest {
 };
 
 TEST_F(ComMapProgramTest, AnUnusableLineIsShownOnceAndItsPortOpensNothing) {
-  Option->FlukeCOM->setCurrentIndex(4);
-  for (int click = 0; click < 2; ++click) Option->FlukeSelect->click();
+  OptionControls(Option).FlukeCOM->setCurrentIndex(4);
+  for (int click = 0; click < 2; ++click) OptionControls(Option).FlukeSelect->click();
   ASSERT_EQ(ui.Messages.size(), 1);
   EXPECT_EQ(ui.Messages[0].Kind, BlockingUi::Icon::Warning);
   EXPECT_EQ(ui.Messages[0].Text, dir.filePath("ComPorts.cfg") +

@@ -22,6 +22,7 @@
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/LongOperation.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/RestoreWin.h"
 #include "workbench/TADCForm.h"
@@ -168,13 +169,13 @@ TEST_F(ProgramTest, StatusPanelWidthsStayAsCreatedWhenTheWindowIsResized) {
 TEST_F(ProgramTest, ClosingHidesShownChildrenAndFreesTheRegisterLists) {
   MainPanel->ShowChild(Lu_RAM, 1, true);
   MainPanel->ShowChild(ADCForm, 3, true);
-  TMP->Timer1->start();
+  SweepControls(TMP).Timer1->start();
   MainPanel->ShowChild(TMP, 8, true);
   ASSERT_TRUE(RegBitList);
 
   EXPECT_TRUE(MainPanel->close());
   for (int slot : {1, 3, 8}) EXPECT_FALSE(Shown(slot)) << slot;
-  EXPECT_FALSE(TMP->Timer1->isActive());  // the sweep window's close stops its timer
+  EXPECT_FALSE(SweepControls(TMP).Timer1->isActive());  // the sweep window's close stops its timer
   EXPECT_FALSE(RegBitList);
   EXPECT_FALSE(RegByteList);
   EXPECT_FALSE(RegWordList);

@@ -12,6 +12,7 @@
 
 #include "links/LinkHooks.h"
 #include "links/TOption.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TCMPForm.h"
@@ -31,8 +32,8 @@ class SampleChipsTest : public ProgramTest {
   }
   // The engineer picks chip Index in the options window; then the image holds Bytes.
   void Show(int Index, std::initializer_list<std::pair<int, uint8_t>> Bytes) {
-    Option->CbSeluP->setCurrentIndex(Index);
-    emit Option->CbSeluP->activated(Index);
+    OptionControls(Option).CbSeluP->setCurrentIndex(Index);
+    emit OptionControls(Option).CbSeluP->activated(Index);
     for (const auto& [addr, value] : Bytes) SetImageByte(addr, value);
     CallHook(Hooks().RefreshViews);
   }

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/ProgramBlock.h"
 #include "app/WindowSettings.h"
@@ -19,11 +22,13 @@
 #include "links/TOption.h"
 #include "measurement/CaptureData.h"
 #include "measurement/TAnxADC.h"
+#include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "tests/common/ScriptedUi.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WindowControls.h"
 #include "workbench/Settings.h"
 #include "workbench/TADCForm.h"
 #include "workbench/TMainPanel.h"
@@ -187,11 +192,11 @@ TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
     SCOPED_TRACE(C.Name);
     WriteAll(Cfg(), C.Stored);
     Start();
-    EXPECT_EQ(AnxADC->ComFun->currentIndex(), 1);
-    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), 12);
-    EXPECT_EQ(WeightCAL->TXScale->currentIndex(), 10);
-    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), 1);
-    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), 12);
+    EXPECT_EQ(EnobControls(AnxADC).ComFun->currentIndex(), 1);
+    EXPECT_EQ(SwitchTestControls(WeightCAL).ADShift->currentIndex(), 12);
+    EXPECT_EQ(SwitchTestControls(WeightCAL).TXScale->currentIndex(), 10);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCOMD->currentIndex(), 1);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCObit->currentIndex(), 12);
     EXPECT_EQ(ScaleDivisor, 1 << 6);
     EXPECT_EQ(SamplePoints, 1024);
     Close();
@@ -202,8 +207,8 @@ TEST_F(SettingsProgramTest, AStoredFileSurvivesAStartAndACloseByteForByte) {
   // Once the engineer changes the text, the new text is written.
   WriteAll(Cfg(), Golden);
   Start();
-  EXPECT_EQ(AnxADC->EREFV->text(), "2.048");
-  AnxADC->EREFV->setText("2.5");
+  EXPECT_EQ(EnobControls(AnxADC).EREFV->text(), "2.048");
+  EnobControls(AnxADC).EREFV->setText("2.5");
   Close();
   EXPECT_EQ(ReadAll(Cfg()), QByteArray(Golden).replace("2.048", "2.5"));
 }
@@ -218,10 +223,11 @@ TEST_F(SettingsProgramTest, AMissingFileIsWrittenFirstThenRead) {
   // It was read back: the start-up values of a read are in force.
   EXPECT_EQ(Board.Interface, LinkBridge);
   EXPECT_EQ(Board.ComIndex, 15);
-  EXPECT_EQ(Option->TXCOM->currentIndex(), 15);
-  for (QComboBox* list : {Option->TXCOM, Option->TXBaud, Option->TXParity, Option->CLPT})
+  const OptionControls Options(Option);
+  EXPECT_EQ(Options.TXCOM->currentIndex(), 15);
+  for (QComboBox* list : {Options.TXCOM, Options.TXBaud, Options.TXParity, Options.CLPT})
     EXPECT_FALSE(list->isEnabled()) << list->objectName().toStdString();
-  EXPECT_TRUE(Option->Photo->isChecked());
+  EXPECT_TRUE(Options.Photo->isChecked());
   EXPECT_TRUE(Chip.AnyLoad);
 }
 
@@ -232,8 +238,8 @@ TEST_F(SettingsProgramTest, AForeignFirstLineLeavesEverythingAsItIsUntilTheClose
   Start();
   EXPECT_EQ(ReadAll(Cfg()), foreign);
   EXPECT_FALSE(Chip.AnyLoad);  // no chip description
-  EXPECT_TRUE(Option->TXCOM->isEnabled());
-  EXPECT_NE(AnxADC->EREFV->text(), "2.048");
+  EXPECT_TRUE(OptionControls(Option).TXCOM->isEnabled());
+  EXPECT_NE(EnobControls(AnxADC).EREFV->text(), "2.048");
   Close();
   EXPECT_TRUE(ReadAll(Cfg()).startsWith("LU2957 OKTAVIN HID V1.2\r\n"));
 }
@@ -379,7 +385,7 @@ TEST_F(SettingsProgramTest, TheSampleCountIsBroughtIntoRangeAfterTheRead) {
     text.replace("   5  10", QByteArray::number(index).rightJustified(4) + "  10");
     WriteAll(Cfg(), text);
     Start();
-    EXPECT_EQ(AnxADC->NPointIndex->currentIndex(), index);
+    EXPECT_EQ(EnobControls(AnxADC).NPointIndex->currentIndex(), index);
     EXPECT_EQ(SamplePoints, points);
     DestroyForms();
   }
@@ -406,18 +412,63 @@ TEST_F(SettingsProgramTest, ReadValuesTakeEffectWithTheirDefaultsAndRangeChecks)
     WriteAll(Cfg(), text);
     Start();
     EXPECT_TRUE(ui.Messages.isEmpty());
-    EXPECT_EQ(AnxADC->EGv->text(), "800");
-    EXPECT_EQ(AnxADC->ChTemper->isChecked(), c.temper);
+    EXPECT_EQ(EnobControls(AnxADC).EGv->text(), "800");
+    EXPECT_EQ(EnobControls(AnxADC).ChTemper->isChecked(), c.temper);
     EXPECT_EQ(CalValue, 500000);
     EXPECT_EQ(CalCount, 50000);
-    EXPECT_TRUE(Option->Photo->isChecked());
+    EXPECT_TRUE(OptionControls(Option).Photo->isChecked());
     EXPECT_EQ(RegPage, c.page);  // 258: low 8 bits
     EXPECT_EQ(RamBank, c.bank);  // no bank 9, nor 5
-    EXPECT_EQ(ADCForm->TXADCOMD->currentIndex(), -1);
-    EXPECT_EQ(ADCForm->TXADCObit->currentIndex(), -1);
-    EXPECT_EQ(WeightCAL->ADShift->currentIndex(), -1);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCOMD->currentIndex(), -1);
+    EXPECT_EQ(AdcFormControls(ADCForm).TXADCObit->currentIndex(), -1);
+    EXPECT_EQ(SwitchTestControls(WeightCAL).ADShift->currentIndex(), -1);
     DestroyForms();
   }
+}
+
+// Each window applies a group only when the read took it in: a record that holds every
+// value but counts N groups changes the controls of groups 1 to N and leaves the others as
+// a start that read no group left them.
+TEST_F(SettingsProgramTest, EachWindowAppliesOnlyTheGroupsThatWereRead) {
+  struct Shown {
+    int Group;
+    const char* What;
+    std::function<QString()> Value;
+  };
+  const std::vector<Shown> Controls = {
+      {4, "output mode", [] { return AdcFormControls(ADCForm).TXADCOMD->currentText(); }},
+      {5, "sample points", [] { return EnobControls(AnxADC).NPointIndex->currentText(); }},
+      {5, "switch-test scale", [] { return SwitchTestControls(WeightCAL).TXScale->currentText(); }},
+      {7, "LPT address", [] { return OptionControls(Option).CLPT->currentText(); }},
+      {10, "preview function", [] { return EnobControls(AnxADC).ComFun->currentText(); }},
+      {10, "ADShift", [] { return SwitchTestControls(WeightCAL).ADShift->currentText(); }},
+      {12, "reference voltage", [] { return EnobControls(AnxADC).EREFV->text(); }},
+      {13, "averaging", [] { return EnobControls(AnxADC).CMAVR->currentText(); }},
+      {14, "full files", [] { return QString::number(SweepControls(TMP).CHFULL->isChecked()); }},
+      {15, "filter limit", [] { return EnobControls(AnxADC).EGv->text(); }},
+  };
+  const SettingsRecord Read = Parse(Golden);
+  const auto ShownAfter = [&](int Groups) {
+    WriteAll(Cfg(), Lines({"LU2957 OKTAVIN HID V1.2"}));  // a start that reads no group
+    Start();
+    SettingsRecord R = Read;
+    R.Groups = Groups;
+    ApplySettings(R);
+    std::vector<std::string> Values;
+    for (const Shown& C : Controls) Values.push_back(C.Value().toStdString());
+    DestroyForms();
+    return Values;
+  };
+  const std::vector<std::string> None = ShownAfter(0);
+  const std::vector<std::string> All = ShownAfter(SettingsGroups);
+  for (size_t i = 0; i < Controls.size(); ++i) ASSERT_NE(None[i], All[i]) << Controls[i].What;
+  for (int Groups : {3, 4, 6, 9, 11, 12, 13, 14}) {
+    SCOPED_TRACE(Groups);
+    const std::vector<std::string> Values = ShownAfter(Groups);
+    for (size_t i = 0; i < Controls.size(); ++i)
+      EXPECT_EQ(Values[i], Controls[i].Group <= Groups ? All[i] : None[i]) << Controls[i].What;
+  }
+  EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
 TEST(SettingsFile, AFileThatCannotBeCreatedIsAnIOError) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "app/StepTableCommands.h"
@@ -26,6 +27,7 @@
 #include "platform/Ui.h"
 #include "tests/common/FakeBoardLink.h"
 #include "tests/common/ScriptedUi.h"
+#include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/StepTables.h"
 
@@ -68,6 +70,7 @@ class StepTablesTest : public ::testing::Test {
     FLUKE = new TFLUKE;
     FPower = new TFPower;
     TMP = new TTMP(Anx, *FLUKE, *FPower);
+    Sweep.emplace(TMP);
   }
   void TearDown() override {
     WaitForRegDownload();
@@ -83,12 +86,12 @@ class StepTablesTest : public ::testing::Test {
   }
 
   QString File(const char* Name) const { return dir.filePath(QString::fromLatin1(Name)); }
-  void SetRows(int N) { TMP->EModenum->setText(QString::number(N)); }
+  void SetRows(int N) { Sweep->EModenum->setText(QString::number(N)); }
   void LoadReg() {
     DownloadRegTables();
     WaitForRegDownload();
   }
-  QString Reg(int Col, int Row) const { return Cell(TMP->RegChg, Col, Row); }
+  QString Reg(int Col, int Row) const { return Cell(Sweep->RegChg, Col, Row); }
 
   QTemporaryDir dir;
   QString savedDir;
@@ -97,6 +100,7 @@ class StepTablesTest : public ::testing::Test {
   std::vector<QString> status;
   FakeBoardLink Link;
   TAnxADC Anx{Link};
+  std::optional<SweepControls> Sweep;
 };
 
 // "輸入" in code page 950.
@@ -131,16 +135,16 @@ TEST_F(StepTablesTest, InstrumentListsRoundTripByteForByte) {
     EXPECT_EQ(ReadAll(File(c.file)), c.golden);
   }
   // Each line in the row its step names; one that names no later row in the next.
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 2), "");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 3), "0003");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 3), "OPER");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 12), "12");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 13), "5");
-  EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "A");
-  EXPECT_EQ(Cell(FPower->PowerGd, 2, 5), QStringLiteral("輸入"));
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 2), "");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 3), "0003");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 2, 3), "OPER");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 12), "12");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 13), "5");
+  EXPECT_EQ(Cell(PowerList(FPower), 1, 2), "A");
+  EXPECT_EQ(Cell(PowerList(FPower), 2, 5), QStringLiteral("輸入"));
 
   // A command changed after the download is written as its new text.
-  SetCell(FLUKE->FlukeGd, 2, 14, QStringLiteral("OUT 2 V"));
+  SetCell(FlukeList(FLUKE), 2, 14, QStringLiteral("OUT 2 V"));
   SaveFlukeTable();
   EXPECT_TRUE(ReadAll(File(FlukeTableFile)).endsWith("   6OUT 2 V\r\n"));
 }
@@ -155,8 +159,8 @@ TEST_F(StepTablesTest, AListWithGapsComesBackInItsRows) {
     void (*Save)();
     void (*Load)();
   };
-  const List Lists[] = {{"calibrator", FLUKE->FlukeGd, &SaveFlukeTable, &DownloadFlukeTable},
-                        {"power supply", FPower->PowerGd, &SavePowerTable, &DownloadPowerTable}};
+  const List Lists[] = {{"calibrator", FlukeList(FLUKE), &SaveFlukeTable, &DownloadFlukeTable},
+                        {"power supply", PowerList(FPower), &SavePowerTable, &DownloadPowerTable}};
   struct Case {
     const char* Name;
     std::vector<std::pair<int, const char*>> Steps;  // row and its "Step" text
@@ -200,16 +204,17 @@ TEST_F(StepTablesTest, AListWithGapsComesBackInItsRows) {
 TEST_F(StepTablesTest, SavingSkipsStepsThatAreNotNonZeroHex) {
   const char* steps[] = {"1", "", "0", "2", "x"};
   for (int r = 1; r <= 5; ++r) {
-    SetCell(FLUKE->FlukeGd, 1, r, QString::fromLatin1(steps[r - 1]));
-    SetCell(FLUKE->FlukeGd, 2, r, QStringLiteral("CMD%1").arg(r));
+    SetCell(FlukeList(FLUKE), 1, r, QString::fromLatin1(steps[r - 1]));
+    SetCell(FlukeList(FLUKE), 2, r, QStringLiteral("CMD%1").arg(r));
   }
   SaveFlukeTable();
   EXPECT_EQ(ReadAll(File(FlukeTableFile)), Lines({"   1CMD1", "   2CMD4"}));
 
   DownloadFlukeTable();
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "1");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 2), "CMD4");
-  for (int r = 3; r <= 5; ++r) EXPECT_TRUE(Cell(FLUKE->FlukeGd, 1, r).isEmpty() && Cell(FLUKE->FlukeGd, 2, r).isEmpty());
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 1), "1");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 2, 2), "CMD4");
+  for (int r = 3; r <= 5; ++r)
+    EXPECT_TRUE(Cell(FlukeList(FLUKE), 1, r).isEmpty() && Cell(FlukeList(FLUKE), 2, r).isEmpty());
 }
 
 TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
@@ -218,28 +223,28 @@ TEST_F(StepTablesTest, LoadersReadFixedPositionsAndSkipAsTheirListSays) {
   // line ends; nothing after the end-of-file mark.
   WriteAll(File(FlukeTableFile), Lines({"   AOUT A", "0000ZERO", "x1y2REST", "  7"}).replace("\r\n", "\r"));
   WriteAll(File(PowerTableFile), Lines({"   AOUT A", "    NO STEP", "1"}) + "\x1A" + "   9AFTER\r\n");
-  SetCell(FLUKE->FlukeGd, 2, 4, QStringLiteral("old"));
+  SetCell(FlukeList(FLUKE), 2, 4, QStringLiteral("old"));
   DownloadFlukeTable();
   DownloadPowerTable();
 
   // The hex digits of "x1y2", in order, into the row they name; 7 names no later row.
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 12), "12");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 12), "REST");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 13), "7");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 13), "");
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 2, 4), "");  // cleared before loading
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 1), "");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 12), "12");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 2, 12), "REST");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 13), "7");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 2, 13), "");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 2, 4), "");  // cleared before loading
 
-  EXPECT_EQ(Cell(FPower->PowerGd, 1, 1), "A");
-  EXPECT_EQ(Cell(FPower->PowerGd, 1, 2), "");
-  EXPECT_EQ(Cell(FPower->PowerGd, 2, 2), "NO STEP");
-  EXPECT_EQ(Cell(FPower->PowerGd, 1, 3), "1");
-  EXPECT_EQ(Cell(FPower->PowerGd, 2, 4), "");
+  EXPECT_EQ(Cell(PowerList(FPower), 1, 1), "A");
+  EXPECT_EQ(Cell(PowerList(FPower), 1, 2), "");
+  EXPECT_EQ(Cell(PowerList(FPower), 2, 2), "NO STEP");
+  EXPECT_EQ(Cell(PowerList(FPower), 1, 3), "1");
+  EXPECT_EQ(Cell(PowerList(FPower), 2, 4), "");
 
   // A missing file leaves the list cleared and reports nothing.
   QFile::remove(File(FlukeTableFile));
   DownloadFlukeTable();
-  EXPECT_EQ(Cell(FLUKE->FlukeGd, 1, 1), "");
+  EXPECT_EQ(Cell(FlukeList(FLUKE), 1, 1), "");
   EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
@@ -278,7 +283,7 @@ TEST_F(StepTablesTest, DownloadRegReportsEachLineThenReshapesTheResults) {
   EXPECT_EQ(status, (std::vector<QString>{"Download Register Value - 1", "Download Register Value - 2",
                                            "Download Register Value - 3", "Download Register Value OK !!!"}));
 
-  QTableWidget* d = TMP->TMPData;
+  QTableWidget* d = Sweep->TMPData;
   EXPECT_EQ(d->columnCount(), 3);
   EXPECT_EQ(d->rowCount(), 2);
   EXPECT_EQ(Cell(d, 1, 0), "D - 1");
@@ -289,12 +294,12 @@ TEST_F(StepTablesTest, DownloadRegReportsEachLineThenReshapesTheResults) {
 TEST_F(StepTablesTest, SaveRegCountsAddressesAndStepsUpToTheFirstGap) {
   TMP->Modenum();
   const char* addr[] = {"31", "32", "37", "0", "40"};
-  for (int k = 1; k <= 5; ++k) SetCell(TMP->RegChg, k, 0, QString::fromLatin1(addr[k - 1]));
-  SetCell(TMP->RegChg, 1, 1, QStringLiteral("1"));
-  SetCell(TMP->RegChg, 1, 2, QStringLiteral("g2"));  // holds a hex digit
-  SetCell(TMP->RegChg, 5, 2, QStringLiteral("77"));
-  SetCell(TMP->RegChg, 11, 2, QStringLiteral("123456"));
-  SetCell(TMP->RegChg, 1, 4, QStringLiteral("5"));  // after the gap in row 3
+  for (int k = 1; k <= 5; ++k) SetCell(Sweep->RegChg, k, 0, QString::fromLatin1(addr[k - 1]));
+  SetCell(Sweep->RegChg, 1, 1, QStringLiteral("1"));
+  SetCell(Sweep->RegChg, 1, 2, QStringLiteral("g2"));  // holds a hex digit
+  SetCell(Sweep->RegChg, 5, 2, QStringLiteral("77"));
+  SetCell(Sweep->RegChg, 11, 2, QStringLiteral("123456"));
+  SetCell(Sweep->RegChg, 1, 4, QStringLiteral("5"));  // after the gap in row 3
   SaveRegTables();
   EXPECT_EQ(TMP->RegCount, 3);
   EXPECT_EQ(TMP->StepCount, 2);
@@ -304,7 +309,7 @@ TEST_F(StepTablesTest, SaveRegCountsAddressesAndStepsUpToTheFirstGap) {
   EXPECT_EQ(ReadAll(File(DelayTableFile)), Lines({"      ", "123456"}));
 
   // Only the low 16 bits of an address count: 10000 ends the columns too.
-  SetCell(TMP->RegChg, 2, 0, QStringLiteral("10000"));
+  SetCell(Sweep->RegChg, 2, 0, QStringLiteral("10000"));
   SaveRegTables();
   EXPECT_EQ(TMP->RegCount, 1);
 }
@@ -313,7 +318,7 @@ TEST_F(StepTablesTest, SaveRegCountsAddressesAndStepsUpToTheFirstGap) {
 // the command "5..."): typing it is refused, and so is saving a table that holds one.
 TEST_F(StepTablesTest, AStepTextLongerThanItsFieldIsRefusedWhenTypedAndWhenSaved) {
   TMP->Modenum();
-  for (int k = 1; k <= 3; ++k) SetCell(TMP->RegChg, k, 0, QString::number(30 + k));
+  for (int k = 1; k <= 3; ++k) SetCell(Sweep->RegChg, k, 0, QString::number(30 + k));
   const struct {
     const char* Name;
     QTableWidget* Grid;
@@ -323,15 +328,15 @@ TEST_F(StepTablesTest, AStepTextLongerThanItsFieldIsRefusedWhenTypedAndWhenSaved
     const char* Named;               // the file the refusal names
     std::vector<const char*> Files;  // none of them may change
   } Cases[] = {
-      {"Fluke step", FLUKE->FlukeGd, 1, 1, "1234", "12345", &SaveFlukeTable, FlukeTableFile, {FlukeTableFile}},
-      {"Power step", FPower->PowerGd, 1, 1, "FFFF", "0FFFF", &SavePowerTable, PowerTableFile, {PowerTableFile}},
-      {"register value", TMP->RegChg, 3, 1, "FFFF", QStringLiteral("輸入F"), &SaveRegTables, RegisterTableFile,
+      {"Fluke step", FlukeList(FLUKE), 1, 1, "1234", "12345", &SaveFlukeTable, FlukeTableFile, {FlukeTableFile}},
+      {"Power step", PowerList(FPower), 1, 1, "FFFF", "0FFFF", &SavePowerTable, PowerTableFile, {PowerTableFile}},
+      {"register value", Sweep->RegChg, 3, 1, "FFFF", QStringLiteral("輸入F"), &SaveRegTables, RegisterTableFile,
        {RegisterTableFile, DelayTableFile, AcmTableFile}},
-      {"address", TMP->RegChg, 2, 0, "0032", "00032", &SaveRegTables, RegisterTableFile,
+      {"address", Sweep->RegChg, 2, 0, "0032", "00032", &SaveRegTables, RegisterTableFile,
        {RegisterTableFile, DelayTableFile, AcmTableFile}},
-      {"delay", TMP->RegChg, DelayColumn, 1, "999999", "1000000", &SaveRegTables, DelayTableFile,
+      {"delay", Sweep->RegChg, DelayColumn, 1, "999999", "1000000", &SaveRegTables, DelayTableFile,
        {RegisterTableFile, DelayTableFile, AcmTableFile}},
-      {"reference voltage", TMP->RegChg, AcmColumn, 1, "2.4000", "2.40000", &SaveRegTables, AcmTableFile,
+      {"reference voltage", Sweep->RegChg, AcmColumn, 1, "2.4000", "2.40000", &SaveRegTables, AcmTableFile,
        {RegisterTableFile, DelayTableFile, AcmTableFile}},
   };
   TMP->show();
@@ -380,8 +385,8 @@ TEST_F(StepTablesTest, AStepTextLongerThanItsFieldIsRefusedWhenTypedAndWhenSaved
 TEST_F(StepTablesTest, DownloadRegTakesGarbledAndShortLinesAsTheirPositionsSay) {
   SetRows(5);
   TMP->Modenum();
-  SetCell(TMP->RegChg, 4, 0, QStringLiteral("55"));  // an address the file does not give
-  SetCell(TMP->RegChg, 11, 5, QStringLiteral("99"));  // cleared by the download
+  SetCell(Sweep->RegChg, 4, 0, QStringLiteral("55"));  // an address the file does not give
+  SetCell(Sweep->RegChg, 11, 5, QStringLiteral("99"));  // cleared by the download
   // Field 2 of the address line is blank: the old cell (empty) stays.
   WriteAll(File(RegisterTableFile), Lines({"  31    x3y7", "0x1A  2", "   1", "   2", "   3", "   4"}));
   WriteAll(File(DelayTableFile), Lines({"   1.5", "    xy", " 12A"}));
@@ -414,7 +419,7 @@ TEST_F(StepTablesTest, DownloadRegReadsOnlyTheAddressesAndStepRows) {
   WriteAll(File(DelayTableFile), Lines({"     1"}));
   WriteAll(File(AcmTableFile), Lines({"  2.40", "    zz", "   .5"}));
   LoadReg();
-  EXPECT_EQ(TMP->RegChg->rowCount(), 4);
+  EXPECT_EQ(Sweep->RegChg->rowCount(), 4);
   EXPECT_EQ(Reg(1, 3), "3");
   EXPECT_EQ(TMP->StepCount, 3);
   EXPECT_EQ(status[status.size() - 2], "Download Register Value - 3");
@@ -428,9 +433,9 @@ TEST_F(StepTablesTest, DownloadRegReadsOnlyTheAddressesAndStepRows) {
 
 TEST_F(StepTablesTest, MissingRegisterFileFailsAfterClearingTheSteps) {
   TMP->Modenum();
-  SetCell(TMP->RegChg, 1, 0, QStringLiteral("31"));
-  SetCell(TMP->RegChg, 1, 1, QStringLiteral("AA"));
-  SetCell(TMP->RegChg, 12, 1, QStringLiteral("2.4"));
+  SetCell(Sweep->RegChg, 1, 0, QStringLiteral("31"));
+  SetCell(Sweep->RegChg, 1, 1, QStringLiteral("AA"));
+  SetCell(Sweep->RegChg, 12, 1, QStringLiteral("2.4"));
   WriteAll(File(DelayTableFile), Lines({"     7"}));
   EXPECT_THROW(DownloadRegTables(), InOutError);
   EXPECT_FALSE(RegDownloadRunning());
@@ -484,14 +489,14 @@ TEST_F(StepMenuTest, FileErrorsAreReportedAndNothingGoesToTheBoard) {
   WaitForRegDownload();
   EXPECT_FALSE(RegDownloadRunning());
   EXPECT_TRUE(MainPanel->DownloadReg1->isEnabled());
-  EXPECT_EQ(Cell(TMP->RegChg, 2, 2), "04");
+  EXPECT_EQ(Cell(SweepControls(TMP).RegChg, 2, 2), "04");
   EXPECT_EQ(MainPanel->StatusText(0), "Download Register Value - 3");
   EXPECT_EQ(bus.Written().size(), writes);
 
   // A folder that cannot take the file.
   const QString kept = AppDir;
   AppDir = dir.filePath("missing") + "/";
-  SetCell(FLUKE->FlukeGd, 1, 1, QStringLiteral("2"));
+  SetCell(FlukeList(FLUKE), 1, 1, QStringLiteral("2"));
   MainPanel->SaveFluke1->trigger();
   AppDir = kept;
   ASSERT_EQ(ui.Messages.size(), 2);
