@@ -191,7 +191,7 @@ TEST_F(ProgramCaptureTest, ClosingTheProgramDuringAStepsTriggerWaitStartsNoCaptu
       StartedBeforeClose = Started;
       MainPanel->close();
       // A person who clicks the ENOB window's capture once the close has begun starts none.
-      AnxADC->CatchADC->click();
+      EnobControls(AnxADC).CatchADC->click();
     }
   });
   Watch.start(0);
