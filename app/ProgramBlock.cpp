@@ -94,6 +94,7 @@ void WireWindows() {
   QObject::connect(AnxADC, &TAnxADC::ScaleChosen, WeightCAL, &TWeightCAL::ShowScale);
   // A running sweep keeps the step tables as they are, and no modal window holds it up.
   QObject::connect(TMP, &TTMP::RunTablesLocked, MainPanel, &TMainPanel::LockMenusForRun);
+  QObject::connect(TMP, &TTMP::StatusText, MainPanel, &TMainPanel::SetStatusText);
   QObject::connect(MainPanel, &TMainPanel::ContinuousReadRequested, TMP, &TTMP::StartResultRefresh);
 
   TMainPanel::WindowCommands& Commands = MainPanel->Commands;

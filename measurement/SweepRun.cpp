@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "links/Instruments.h"
-#include "links/LinkHooks.h"
 #include "measurement/FixedText.h"
 #include "measurement/SweepLogging.h"
 #include "measurement/SweepSetup.h"
@@ -24,7 +23,6 @@ constexpr int32_t BandTenths = 15;
 // Clock spins per turn of the loop while a pause runs.
 constexpr int SpinsPerTurn = 50;
 
-void Status(int Panel, const QString& Text) { CallHook(Hooks().StatusText, Panel, Text); }
 
 // A chamber exchange that failed is tried once more after 1 s.
 template <typename F>
@@ -178,7 +176,7 @@ void SweepRun::Approach() {
   if (R == ChamberReading::Garbled) qCDebug(LogSweep) << "a chamber answer carried no temperature; read again";
   if (R == ChamberReading::Read) {
     const int32_t Tenths = SignedTenths(Pv);
-    Status(1, FixedText(Tenths / 10.0));
+    emit w_.StatusText(1, FixedText(Tenths / 10.0));
     target_ = w_.PointSetting(1, w_.TempIndex);
     InBand = std::fabs(Tenths - 10 * target_) < BandTenths;
   }
@@ -209,9 +207,9 @@ void SweepRun::SoakRead() {
     Finish(End::Stopped);
     return;
   }
-  Status(1, FixedText(Tenths / 10.0));
+  emit w_.StatusText(1, FixedText(Tenths / 10.0));
   const int64_t Soaked = TheClock().NowUs() - w_.StableStart;
-  Status(2, ElapsedText(Soaked));
+  emit w_.StatusText(2, ElapsedText(Soaked));
   if (Soaked > soakUs_)
     phase_ = Phase::Steps;
   else
@@ -250,7 +248,7 @@ void SweepRun::Finish(End How) {
   w_.Running = false;
   if (How == End::ChamberFailed) {
     qCDebug(LogSweep) << "the run ends at point" << w_.TempIndex << "- the chamber did not answer or take its set point";
-    Status(1, QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex));
+    emit w_.StatusText(1, QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex));
   }
   QString Error;
   // A run that rewrote no step file leaves the summary alone: it goes with the step files.

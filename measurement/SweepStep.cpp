@@ -10,7 +10,6 @@
 #include "links/Board.h"
 #include "links/BoardLink.h"
 #include "links/Instruments.h"
-#include "links/LinkHooks.h"
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
 #include "measurement/SweepLogging.h"
@@ -28,7 +27,7 @@
 
 namespace {
 
-void Status(int Panel, const QString& Text) { CallHook(Hooks().StatusText, Panel, Text); }
+void Status(TTMP& W, int Panel, const QString& Text) { emit W.StatusText(Panel, Text); }
 
 bool BoardConnected() { return Board.Usb.Connected; }
 
@@ -46,7 +45,7 @@ void SetPowerSupply(TTMP& W, int Step) {
   W.PowerOutputOn = Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0;
   if (W.PowerOutputOn) QueryTwice(QStringLiteral("OUTP ON"));
   TheClock().WaitMs(W.PowerDelayMs());
-  Status(0, List.StepText(Step) + QStringLiteral(" - ") + Cmd);
+  Status(W, 0, List.StepText(Step) + QStringLiteral(" - ") + Cmd);
 }
 
 // True when the calibrator was set in this step; Cmd := its command.
@@ -63,7 +62,7 @@ bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
     }
     Len = ComCommandLine(FlukePort, Cmd);
   }
-  Status(2, ComTxText(Len));
+  Status(W, 2, ComTxText(Len));
   return true;
 }
 
@@ -166,9 +165,9 @@ void LeaveInstruments(TTMP& W, bool Completed) {
   W.PowerOutputOn = false;
 }
 
-bool FlukeOPER() {
+bool FlukeOPER(TTMP& W) {
   const int Len = ComCommandLine(FlukePort, QStringLiteral("OPER"));
-  Status(2, ComTxText(Len));
+  Status(W, 2, ComTxText(Len));
   return Len > 0;
 }
 
@@ -196,13 +195,13 @@ void TTESTCOM(TTMP& W) {
     // The point's lines carry its set points whether or not the board is there.
     W.PointTable[0][Point] = W.PointSetting(1, Point);
     W.PointTable[1][Point] = W.PointSetting(2, Point);
-    if (BoardConnected()) Status(1, QStringLiteral("Channel - %1 , Step - %2").arg(Channel).arg(s));
+    if (BoardConnected()) Status(W, 1, QStringLiteral("Channel - %1 , Step - %2").arg(Channel).arg(s));
     SetPowerSupply(W, s);
     QString FlukeCmd;
     const bool FlukeSet = SetCalibrator(W, s, FlukeCmd);
     const bool ChipSet = SetChipRegisters(W, s);
     if (FlukeSet && FlukeCmd.left(4).compare(QStringLiteral("STBY"), Qt::CaseInsensitive) != 0)
-      if (!FlukeOPER()) FlukeOPER();
+      if (!FlukeOPER(W)) FlukeOPER(W);
     TheClock().WaitMs(4000);
 
     bool Measured = false;
@@ -214,7 +213,7 @@ void TTESTCOM(TTMP& W) {
       for (int Pass = 0; Pass < 2; ++Pass) {
         if (Pass == 1 && !W.Running) break;
         if (Board.Interface != LinkBridge && BoardConnected()) TMPTRIGER(Anx.Capture().Link());
-        WaitTRIGER(Delay);
+        WaitTRIGER(Delay, [&W](const QString& Seconds) { Status(W, 2, Seconds); });
       }
       // The program is closing: no capture starts, and the step measured nothing to log.
       if (W.Sweep().Closing()) break;
@@ -232,7 +231,7 @@ void TTESTCOM(TTMP& W) {
                                           : !BoardConnected() ? "no board is connected"
                                                               : "the capture failed or could not start");
           StoreFailedResults(Board, TwoChannel);
-          Status(1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
+          Status(W, 1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
         }
         LogResults(W, Point, s);
       }
@@ -259,7 +258,7 @@ bool TMPTRIGER(BoardLink& Link) {
   return Link.WriteBlock(0xF0, 1);
 }
 
-void WaitTRIGER(int32_t Seconds) {
+void WaitTRIGER(int32_t Seconds, const std::function<void(const QString&)>& ShowSeconds) {
   const int64_t Start = TheClock().NowUs();
   const int64_t SpanUs = int64_t{Seconds} * 1'000'000;
   bool Stop = false;
@@ -269,7 +268,7 @@ void WaitTRIGER(int32_t Seconds) {
   // One pass per turn of the loop; closing the program ends the wait early.
   QObject::connect(&Pass, &QTimer::timeout, &Loop, [&] {
     const int64_t Passed = TheClock().NowUs() - Start;
-    Status(2, QString::number(Passed / 1'000'000 % 60));
+    if (ShowSeconds) ShowSeconds(QString::number(Passed / 1'000'000 % 60));
     if (Passed > SpanUs || Stop) {
       Pass.stop();
       Loop.quit();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class BoardLink;
 class TTMP;
@@ -19,7 +20,7 @@ void TESTINI(TTMP& W);
 // the program is closing no capture starts and the point ends.
 void TTESTCOM(TTMP& W);
 // "OPER" to the calibrator; True when it answered a line (shown in status panel 2).
-bool FlukeOPER();
+bool FlukeOPER(TTMP& W);
 // On every way out of a run: the calibrator to standby. After a stop, a close or an error
 // the power supply's output goes off too when a step of the run turned it on; a run that
 // went through all its points (Completed) leaves the supply as its last step set it.
@@ -28,9 +29,9 @@ void LeaveInstruments(TTMP& W, bool Completed);
 // Sets bit 2 of chip register 0xF0 over Link; the result of the write (False when the read
 // failed: the write-back would set other bits from a stale buffer).
 bool TMPTRIGER(BoardLink& Link);
-// Waits more than Seconds while the window stays live, showing the seconds in panel 2.
-// Closing the program ends it early.
-void WaitTRIGER(int32_t Seconds);
+// Waits more than Seconds while the window stays live, handing the seconds passed (modulo
+// 60) to ShowSeconds. Closing the program ends it early.
+void WaitTRIGER(int32_t Seconds, const std::function<void(const QString&)>& ShowSeconds);
 
 // The step result files (LuTEMPB.CSV, and the meter file unless only the ADC is measured).
 void SaveStepFiles(TTMP& W);

@@ -16,7 +16,6 @@
 #include <exception>
 
 #include "links/Instruments.h"
-#include "links/LinkHooks.h"
 #include "links/LuText.h"
 #include "links/TLu_UP.h"
 #include "measurement/EnobGridModel.h"
@@ -283,7 +282,7 @@ void TTMP::LKENTERClick() {
 void TTMP::FlukeSTBYClick() {
   const BusyCursor Busy;  // the reply wait blocks the window
   const int len = ComCommandLine(FlukePort, QStringLiteral("STBY"));
-  CallHook(Hooks().StatusText, 2, ComTxText(len));
+  emit StatusText(2, ComTxText(len));
 }
 
 void TTMP::LockRunTables(bool Locked) {

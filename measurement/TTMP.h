@@ -177,6 +177,8 @@ class TTMP : public QWidget {
  signals:
   // The run tables were locked or unlocked (the main window's step-table commands follow).
   void RunTablesLocked(bool Locked);
+  // A text for the main window's status panel (the run's step, the chamber, the replies).
+  void StatusText(int Panel, const QString& Text);
 
  public slots:
   void Timer1Timer();

@@ -99,6 +99,7 @@ class SweepRunTest : public SimTest {
     FLUKE = new TFLUKE;
     FPower = new TFPower;
     TMP = new TTMP(*Anx, *FLUKE, *FPower);
+    QObject::connect(TMP, &TTMP::StatusText, TMP, Hooks().StatusText);
     Sweep.emplace(TMP);
     SetUpSweepTables(*TMP, 2, 2);
     Sweep->Edit2->setText("1");

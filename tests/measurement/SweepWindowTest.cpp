@@ -55,6 +55,7 @@ class SweepWindowTest : public ::testing::Test {
     FLUKE = new TFLUKE;
     FPower = new TFPower;
     TMP = new TTMP(Anx, *FLUKE, *FPower);
+    QObject::connect(TMP, &TTMP::StatusText, TMP, Hooks().StatusText);
     Sweep.emplace(TMP);
   }
   void TearDown() override {

@@ -336,16 +336,17 @@ TEST_F(TwoChannelTest, TriggerSetsBitTwoAndNeverWritesWithoutTheRead) {
 
 TEST_F(TwoChannelTest, TimedWaitCountsSecondsAndEndsWhenTheProgramCloses) {
   // Zero seconds: the first pass in which the clock has moved ends it.
+  const auto Show = [this](const QString& Seconds) { Status << Seconds; };
   Clock.SetSpinStep(1000);
   const int64_t T0 = Clock.NowUs();
-  WaitTRIGER(0);
+  WaitTRIGER(0, Show);
   EXPECT_EQ(Clock.NowUs() - T0, 1000);
   EXPECT_EQ(Status, (QStringList{"0", "0"}));
 
   // 75 s in half-second passes: 0 to 59, then 0 to 15.
   Status.clear();
   Clock.SetSpinStep(500'000);
-  WaitTRIGER(75);
+  WaitTRIGER(75, Show);
   QStringList Shown, Seconds;
   for (const QString& S : Status)
     if (Shown.isEmpty() || Shown.last() != S) Shown << S;
@@ -355,11 +356,10 @@ TEST_F(TwoChannelTest, TimedWaitCountsSecondsAndEndsWhenTheProgramCloses) {
 
   // Closing the program asks every long operation to stop; the wait is one.
   Status.clear();
-  Hooks().StatusText = [](int, const QString& Text) {
-    if (Text == "5") LongOperation::StopAll();
-  };
   const int64_t T1 = Clock.NowUs();
-  WaitTRIGER(100000);
+  WaitTRIGER(100000, [](const QString& Text) {
+    if (Text == "5") LongOperation::StopAll();
+  });
   EXPECT_LT(Clock.NowUs() - T1, 10'000'000);
   EXPECT_EQ(LongOperation::Running(), 0);
 }
