@@ -285,12 +285,11 @@ bool UsbRead(Devc& Dev, uint8_t Len) {
       const int n = TheBus().HidReadReport(Dev.Handle, report, sizeof report, HidReadTimeoutMs);
       ok = n == static_cast<int>(sizeof report);
       if (ok) std::memcpy(LinkBuffer.data(), report + 1, sizeof report - 1);
-      if (n < 0)
-        why = QStringLiteral("the report was not read");
-      else if (n == 0)
-        why = QStringLiteral("no report within %1 ms").arg(HidReadTimeoutMs);
-      else
-        why = QStringLiteral("a report of %1 bytes, not %2").arg(n).arg(sizeof report);
+      // Only a failure is put into words: this runs for every poll of a capture.
+      if (!ok)
+        why = n < 0    ? QStringLiteral("the report was not read")
+              : n == 0 ? QStringLiteral("no report within %1 ms").arg(HidReadTimeoutMs)
+                       : QStringLiteral("a report of %1 bytes, not %2").arg(n).arg(sizeof report);
     } else {
       why = ReportLengthsText();
     }
