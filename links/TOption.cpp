@@ -38,12 +38,6 @@ QStringList PortItems() {
   return items;
 }
 
-// Index selects an item only when the list holds it; otherwise none. No handler runs.
-void Select(QComboBox* List, int Index) {
-  const QSignalBlocker block(List);
-  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
-}
-
 // "COM" + (index + 1); no selection gives the empty name.
 QString PortNameOf(const QComboBox* List) {
   const int i = List->currentIndex();
@@ -274,11 +268,11 @@ void TOption::SelLPTChange() {
 
 bool TOption::ChennalComChange() {
   // An index the list does not hold leaves the list without a selection.
-  Select(CbSeluP, Board.ChipIndex);
-  Select(SelLPT, Board.Interface);
-  Select(TXCOM, Board.ComIndex);
-  Select(TXBaud, Board.BaudIndex);
-  Select(TXParity, Board.ParityIndex);
+  SelectItem(CbSeluP, Board.ChipIndex);
+  SelectItem(SelLPT, Board.Interface);
+  SelectItem(TXCOM, Board.ComIndex);
+  SelectItem(TXBaud, Board.BaudIndex);
+  SelectItem(TXParity, Board.ParityIndex);
   SelLPTChange();
   return GetSELUP(0);
 }
@@ -382,11 +376,11 @@ void TOption::CollectSettings(SettingsRecord& R) const {
 
 void TOption::ApplySettings(const SettingsRecord& R) {
   if (R.Groups >= 1) {  // line 2
-    Select(TXCOM, 15);
-    Select(TXBaud, 5);
-    Select(TXParity, 0);
+    SelectItem(TXCOM, 15);
+    SelectItem(TXBaud, 5);
+    SelectItem(TXParity, 0);
   }
-  if (R.Groups >= 7) Select(CLPT, R.CLPT);  // line 16
+  if (R.Groups >= 7) SelectItem(CLPT, R.CLPT);  // line 16
   if (R.Groups >= 11) CheckPhoto();         // line 22: checked whatever it says
 }
 

@@ -39,7 +39,7 @@ void SaveStepFiles(TTMP& W);
 void SaveSummaryFile(TTMP& W);
 // A step's full file: the last capture's samples and results when the step measured
 // (Measured), otherwise no samples and the zeros of a failed capture.
-void SaveFullFile(TTMP& W, const QString& Path, bool Measured = true);
+void SaveFullFile(TTMP& W, const QString& Path, bool Measured);
 
 // The program folder's files.
 QString SweepFilePath(const QString& Name);

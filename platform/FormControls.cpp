@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "platform/Accessible.h"
 
@@ -115,4 +116,9 @@ void MakeControls(QWidget* Parent, std::initializer_list<ControlRow> Rows) {
   for (const ControlRow& Row : Rows) Row.make_(Parent);
   for (const ControlRow& Row : Rows)
     if (Row.tie_) Row.tie_();
+}
+
+void SelectItem(QComboBox* List, int Index) {
+  const QSignalBlocker block(List);
+  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
 }

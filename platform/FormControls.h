@@ -71,6 +71,10 @@ QLabel* NewPanel(QWidget* Parent, const QString& Name, const QString& Caption, Q
 // An entry of a menu (or of a menu bar).
 QAction* NewMenuEntry(QWidget* Menu, const QString& Name, const QString& Caption);
 
+// Selects an item without running the list's handler; an index the list does not hold
+// (-1 among them) selects none.
+void SelectItem(QComboBox* List, int Index);
+
 // Ties a caption to the control it names: the caption is its buddy. A list or a value label
 // reads with the caption (through the buddy's relation); any other control reads as it.
 void TieCaption(QLabel* Caption, QWidget* Control);

@@ -214,11 +214,6 @@ void SetLabelText(QLabel* Label, const QString& Text) {
   if (fit > Label->width()) Label->resize(fit, Label->height());
 }
 
-void SelectItem(QComboBox* List, int Index) {
-  const QSignalBlocker block(List);
-  List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
-}
-
 QStringList CodeItems(int Bits) {
   QStringList items;
   for (int i = 0; i < (1 << Bits); ++i) items << PositionCode(i, Bits);

@@ -99,8 +99,6 @@ inline auto BlockList(const QStringList& Items, int Dropped = 8) { return ListOf
 // Sets a label's text and widens it to fit, as an auto-sized label does.
 void SetLabelText(QLabel* Label, const QString& Text);
 
-// Selects an item without running the list's handler (-1 selects none).
-void SelectItem(QComboBox* List, int Index);
 // The items "0..0" to "1..1" of a Bits-bit field.
 QStringList CodeItems(int Bits);
 

@@ -252,7 +252,7 @@ class FileWritersTest : public ProgramTest {
          "LuTEMPFOVER.CSV"},
         {"sweep summary", "LuTEMPA.CSV", [](const QString&) { return Thrown([] { SaveSummaryFile(*TMP); }); }},
         {"full sample file", "TEMP/LuTMP-0.CSV",
-         [](const QString& D) { return Thrown([&] { SaveFullFile(*TMP, D + "TEMP/LuTMP-0.CSV"); }); }},
+         [](const QString& D) { return Thrown([&] { SaveFullFile(*TMP, D + "TEMP/LuTMP-0.CSV", true); }); }},
         {"spreadsheet export", "sheet.xlsx",
          [](const QString& D) {
            QString Error;
