@@ -24,6 +24,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   SimBus bus;
   bus.AddDefaultBoard();
+  // Powered from USB, as the real board is: it comes back from a replug at power-on.
+  bus.BoardAt(0).ResetsOnReplug = true;
   bus.SetRecording(false);
   SetBus(&bus);
   std::signal(SIGUSR1, OnPlugSignal);

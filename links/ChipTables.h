@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct AddrRange {
   uint16_t Lo = 0;
@@ -24,6 +25,16 @@ extern std::array<uint8_t, 4> AdGain;
 extern QString ProductName;
 extern bool HasAdcSection;
 extern std::array<QString, 4> OpVddaNames, CmpVddaNames;
+
+struct RamBlock {
+  uint16_t Addr = 0;
+  uint16_t Count = 0;
+  bool operator==(const RamBlock&) const = default;
+};
+
+// The block reads of "Read RAM" over the Special framing, in order, from the RAM-bank and
+// register-area ranges of the loaded chip description: the bytes the views show.
+std::vector<RamBlock> SpecialReadPlan();
 
 // Shared state that belongs to windows but is read by the command layer's timer.
 extern bool AdcReading;         // the ADC window reads continuously

@@ -23,6 +23,31 @@ void WriteThroughCommandLayer(uint16_t Addr, uint8_t Value) {
 
 bool IsSpecial() { return Board.Interface == LinkSpecial; }
 bool IsBridge() { return Board.Interface == LinkBridge; }
+bool LinkUp() { return Board.Usb.Connected && Board.Usb.IsOpen(); }
+
+using ImageBytes = std::bitset<RamImageSize>;
+
+ImageBytes BytesAt(std::initializer_list<int> Addrs) {
+  ImageBytes b;
+  for (int a : Addrs)
+    if (a >= 0 && a < RamImageSize) b.set(static_cast<size_t>(a));
+  return b;
+}
+
+// Over the bridge only image bytes 0..2 are the chip's: register 0 and register 1.
+const ImageBytes BridgeBytes = BytesAt({0, 1, 2});
+
+// What the views show of the chip over the link in force. Over the Special framing that is
+// what "Read RAM" reads, and 0x1A, which a write of 0x1B carries.
+ImageBytes ViewBytes() {
+  if (IsBridge()) return BridgeBytes;
+  ImageBytes b;
+  if (!IsSpecial()) return b;
+  for (const RamBlock& r : SpecialReadPlan())
+    for (int i = r.Addr; i < r.Addr + r.Count && i < RamImageSize; ++i) b.set(static_cast<size_t>(i));
+  b.set(0x1A);
+  return b;
+}
 
 void SetFrame(std::initializer_list<uint8_t> Bytes) {
   size_t i = 0;
@@ -131,7 +156,72 @@ bool TLu_UP::WriteBlock(uint16_t Addr, uint16_t Count, int32_t) {
 
 // ---- Register write and refresh ----------------------------------------------------------
 
+void TLu_UP::SetImageByte(int32_t Addr, uint8_t Value, int32_t BoardNo) {
+  ::SetImageByte(Addr, Value, BoardNo);
+  if (Addr >= 0 && Addr < RamImageSize) unsure_.reset(static_cast<size_t>(Addr));
+}
+
+ImageBytes TLu_UP::WriteBytes(uint16_t Addr) const {
+  if (IsBridge()) {
+    if (Addr == 0) return BytesAt({0});
+    return Addr <= 2 ? BytesAt({1, 2}) : ImageBytes();
+  }
+  if (IsSpecial()) return Addr == 0x1B ? BytesAt({0x1A}) : BytesAt({Addr});
+  return {};
+}
+
+bool TLu_UP::ReadUnsureBytes() {
+  if (IsBridge()) unsure_ &= BridgeBytes;
+  if (unsure_.none()) return true;
+  bool changed = false;
+  auto store = [this, &changed](int Addr, uint8_t Value) {
+    if (Addr >= RamImageSize) return;
+    changed = changed || ::GetImageByte(Addr) != Value;
+    SetImageByte(Addr, Value);
+  };
+  if (IsBridge()) {
+    if (unsure_[0] && ReadBlock(0, 0)) store(0, BridgeValue[0]);
+    if ((unsure_[1] || unsure_[2]) && LinkUp() && ReadBlock(1, 0)) {
+      store(1, BridgeValue[0]);
+      store(2, BridgeValue[1]);
+    }
+  } else if (IsSpecial()) {
+    // Whole blocks of the views' reads where they hold an unsure byte, then single bytes.
+    std::vector<RamBlock> reads;
+    ImageBytes covered;
+    for (const RamBlock& r : SpecialReadPlan()) {
+      ImageBytes in;
+      for (int i = r.Addr; i < r.Addr + r.Count && i < RamImageSize; ++i) in.set(static_cast<size_t>(i));
+      if ((in & unsure_).any()) reads.push_back(r);
+      covered |= in;
+    }
+    for (size_t a = 0; a < unsure_.size(); ++a)
+      if (unsure_[a] && !covered[a]) reads.push_back({static_cast<uint16_t>(a), 1});
+    for (const RamBlock& r : reads) {
+      if (!LinkUp() || !ReadBlock(r.Addr, r.Count)) break;
+      for (int i = 0; i < r.Count; ++i) store(r.Addr + i, LinkBuffer[static_cast<size_t>(i)]);
+    }
+  }
+  if (changed) CallHook(Hooks().RefreshViews);
+  return unsure_.none();
+}
+
+bool TLu_UP::WriteBytesKnown(uint16_t Addr) {
+  const ImageBytes needed = WriteBytes(Addr);
+  if ((unsure_ & needed).none()) return true;
+  if (!LinkUp()) return false;
+  std::array<uint8_t, RamImageSize> before = Board.RamImage;
+  ReadUnsureBytes();
+  if ((unsure_ & needed).any()) return false;
+  for (size_t a = 0; a < needed.size(); ++a)
+    if (needed[a] && Board.RamImage[a] != before[a]) return false;
+  return true;
+}
+
 void TLu_UP::WriteRegister(uint16_t Addr, uint8_t Value, int32_t) {
+  // A value may have been built from a byte the chip no longer holds: such a byte is read
+  // first, and a write that would put a stale byte back is not sent.
+  if (!WriteBytesKnown(Addr)) return;
   if (IsBridge())
     WriteRegisterBridge(Addr, Value);
   else if (IsSpecial())
@@ -155,28 +245,39 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
       BridgeValue[1] = Value;
       break;
   }
-  if (!WriteBlock(reg, 0)) return;
-  if (!ReadBlock(reg, 0)) return;
+  // A write the chip refused changed nothing; any other failure leaves the register's
+  // bytes unknown until they are read again.
+  if (!WriteBlock(reg, 0)) {
+    if (!LinkUp()) unsure_ |= WriteBytes(Addr);
+    return;
+  }
+  if (!ReadBlock(reg, 0)) {
+    unsure_ |= WriteBytes(Addr);
+    return;
+  }
   UpdateImageAndViews(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);
+  unsure_.reset(Addr);
 }
 
 void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
+  // Every failure here is a failed transfer: what reached the chip is not known.
+  auto failed = [this, Addr] { unsure_ |= WriteBytes(Addr); };
   LinkBuffer[5] = Value;
   if (Addr == 0x31 || Addr == 0x32) {
     WriteBlock(Addr, 1);
     TheClock().WaitMs(1000);  // the part needs a second before it reads back
-    if (!ReadBlock(Addr, 1)) return;
+    if (!ReadBlock(Addr, 1)) return failed();
   } else if (Addr == 0x1B) {
     // 0x1B is written as a pair with 0x1A and reads back as 0.
     LinkBuffer[5] = GetImageByte(0x1A);
     LinkBuffer[6] = Value;
-    if (!WriteBlock(0x1A, 2)) return;
+    if (!WriteBlock(0x1A, 2)) return failed();
     LinkBuffer[0] = 0;
   } else {
-    if (!WriteBlock(Addr, 1)) return;
-    if (!ReadBlock(Addr, 1)) return;
+    if (!WriteBlock(Addr, 1) || !ReadBlock(Addr, 1)) return failed();
   }
   UpdateImageAndViews(Addr, LinkBuffer[0]);
+  if (Addr < RamImageSize) unsure_.reset(Addr);
 
   int entry = -1;
   if (Addr >= 0x3C && Addr <= 0x40) entry = Addr - 0x3C;
@@ -264,6 +365,13 @@ void TLu_UP::PulseTargetReset(Devc& Dev) {
 
 // ---- USB link management -----------------------------------------------------------------
 
+bool TLu_UP::MakeImageTrue(bool NewlyClaimed) {
+  if (NewlyClaimed && !released_) unsure_ |= ViewBytes();
+  if (NewlyClaimed) released_ = false;
+  ReadUnsureBytes();
+  return LinkUp();  // a failed read has shown the lost link already
+}
+
 void TLu_UP::CheckUsbLink() {
   uint8_t status = 0xFF;
   // Only the board it had: another one is connected by "USB Scan", which loads its chip.
@@ -272,14 +380,17 @@ void TLu_UP::CheckUsbLink() {
     CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
+  if (!MakeImageTrue(status == 1)) return;
   CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
 }
 
 void TLu_UP::USBConnect() {
   uint8_t status = 0xFF;
   bool ok = UsbConnect(Board.Usb, status, {.Identified = true});
-  // The device in hand answered another text: let it go and look at every device.
-  if (!ok && Board.Usb.IsOpen()) {
+  // The board in hand identified itself in the connect; the scan asks it once more.
+  if (ok && status == 0) ok = UsbIdentify(Board.Usb);
+  // The board in hand did not identify itself: let it go and look at every device.
+  if (!ok && (Board.Usb.IsOpen() || status == 0)) {
     LetDeviceGo();
     ok = UsbConnect(Board.Usb, status, {.Identified = true});
   }
@@ -288,6 +399,7 @@ void TLu_UP::USBConnect() {
     CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
+  if (!MakeImageTrue(status == 1)) return;
   CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
   CallHook(Hooks().USBClient);
 }
@@ -295,12 +407,14 @@ void TLu_UP::USBConnect() {
 void TLu_UP::LetDeviceGo() {
   UsbRelease();
   UsbClose(Board.Usb);
+  // Not the board, or not as it was: whatever connects next is read again.
+  released_ = false;
 }
 
 void TLu_UP::UsbRelease() {
   if (!Board.Usb.IsOpen() || !Board.Usb.Connected) return;
   uint16_t value = 0xFFFF;
-  UsbBridgeCommand(Board.Usb, 0x01, value);
+  released_ = UsbBridgeCommand(Board.Usb, 0x01, value);
   UsbClose(Board.Usb);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <bitset>
 #include <cstdint>
 
 #include "links/Board.h"
@@ -47,7 +48,8 @@ class TLu_UP : public QWidget {
   // SetImageByte, then the views' refresh chain.
   void UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo = 0);
   uint8_t GetImageByte(int32_t Addr, int32_t BoardNo = 0) { return ::GetImageByte(Addr, BoardNo); }
-  void SetImageByte(int32_t Addr, uint8_t Value, int32_t BoardNo = 0) { ::SetImageByte(Addr, Value, BoardNo); }
+  // A byte just read from the chip ("Read RAM"): the image holds what the chip holds there.
+  void SetImageByte(int32_t Addr, uint8_t Value, int32_t BoardNo = 0);
 
   bool BridgeOpen();
   bool BridgeClose();
@@ -69,8 +71,10 @@ class TLu_UP : public QWidget {
   // identifies itself; no chip description is loaded.
   void CheckUsbLink();
   // "USB Scan": the first board that identifies itself; a device that answers another text
-  // is released and the scan goes on.
+  // or fails on the way is released and the scan goes on.
   void USBConnect();
+  // Lets the board go on purpose: its registers stay as they are, so a connection right
+  // after (the sweep's re-check) needs no new read of the image.
   void UsbRelease();
 
  public slots:
@@ -89,8 +93,25 @@ class TLu_UP : public QWidget {
   void ContinuousRead();
   // A device that is not (or no longer) the board: released when it was claimed, closed.
   void LetDeviceGo();
+  // After a connection: a board that was lost (not let go by UsbRelease) may have come back
+  // at power-on, so every byte the views show is read again; so is any unsure byte. False
+  // when the link was lost again on the way.
+  bool MakeImageTrue(bool NewlyClaimed);
+  // The image bytes a register write's frame is built from or may change.
+  std::bitset<RamImageSize> WriteBytes(uint16_t Addr) const;
+  // Reads the unsure bytes from the chip (the bridge registers, or the Special blocks that
+  // hold them) and refreshes the views when one changed. True when none is left unsure.
+  bool ReadUnsureBytes();
+  // Before a write of Addr: its bytes are known, or read now. False when one could not be
+  // read or held another value than the image had (the caller's value may have been built
+  // from it; the views now show the chip's).
+  bool WriteBytesKnown(uint16_t Addr);
 
   bool inTimer_ = false;
+  // Image bytes that may differ from the chip's: a write whose outcome is not known, or,
+  // after the board was lost, what the views show. Read again before use.
+  std::bitset<RamImageSize> unsure_;
+  bool released_ = false;  // the board was let go by UsbRelease and not connected since
   int presetFunction_ = -1;  // none chosen: nothing is recorded
   CommandLayerLink link_{*this, Board.Usb};
 };

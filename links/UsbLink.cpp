@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "links/LinkHooks.h"
 #include "links/LinkLogging.h"
@@ -48,8 +50,12 @@ void SendSetupFrames(Devc& Dev) {
   UsbRead(Dev, 64);
 }
 
+// Failed transfers so far: the scan tells from it that a candidate may have left the bus.
+int failedTransfers = 0;
+
 // A failed transfer: the device is closed, and a lost board connection shows at once.
 void CloseAfterFailure(Devc& Dev, const QString& Why) {
+  ++failedTransfers;
   const bool lost = Dev.Connected && &Dev == &Board.Usb;
   qCDebug(LogLink).noquote() << Why << (lost ? "- the board is disconnected" : "- the device is closed");
   UsbClose(Dev);
@@ -150,12 +156,39 @@ bool ProbeHidDevice(Devc& Dev, int I) {
   return true;
 }
 
-enum class ClaimEnd { Connected, Lost, Refused };
+enum class ScanPath { Driver, Hid };
 
-// After a claim: the set-up frames and, by the rule, the identification. Connected and Lost
-// end the scan (a failed transfer has closed the device); a board that answers another
-// text is released and closed (Refused), and the scan goes on.
-ClaimEnd FinishClaim(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, const std::string& At) {
+// Candidate N of the path, opened into Dev; false (nothing open) when there is none.
+bool OpenCandidate(Devc& Dev, ScanPath Path, int N) {
+  if (Path == ScanPath::Hid) return OpenHidDevice(Dev, N);
+  Dev.DeviceName = QStringLiteral("Luusb-%1").arg(N);
+  Dev.Handle = UsbOpenDevice(Dev.DeviceName);
+  if (Dev.IsOpen()) return true;
+  Dev.Handle = InvalidHandle;
+  Dev.DeviceName.clear();
+  return false;
+}
+
+// A claimed board that a failed transfer closed still holds the claim: it is opened again
+// where it sat to hear the release. One that left the bus holds none.
+void ReleaseLostClaim(Devc& Dev, ScanPath Path, int N, const std::string& At) {
+  if (!OpenCandidate(Dev, Path, N)) return;
+  if (TheBus().DeviceLocation(Dev.Handle) == At) {
+    if (Path == ScanPath::Driver) {
+      UsbGetPipeInfo(Dev, 0);
+      UsbGetPipeInfo(Dev, 1);
+    }
+    uint16_t release = 0xFFFF;
+    UsbBridgeCommand(Dev, SubClaim, release);
+  }
+  UsbClose(Dev);
+}
+
+// After a claim: the set-up frames and, by the rule, the identification. A board that
+// answers another text, or that a failed transfer lost on the way, is released and closed
+// (false), and the scan goes on.
+bool FinishClaim(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, ScanPath Path, int N,
+                 const std::string& At) {
   Status = 1;
   SendSetupFrames(Dev);
   if (Dev.Connected && Rule.Identified && !UsbIdentify(Dev) && Dev.Connected) {
@@ -164,14 +197,45 @@ ClaimEnd FinishClaim(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, const 
     UsbBridgeCommand(Dev, SubClaim, release);
     UsbClose(Dev);
     Status = 0xFF;
-    return ClaimEnd::Refused;
+    return false;
   }
   if (!Dev.Connected) {
+    qCDebug(LogLink) << "the board at" << At.c_str() << "was lost on the way and is released";
+    ReleaseLostClaim(Dev, Path, N, At);
     Status = 0xFF;
-    return ClaimEnd::Lost;
+    return false;
   }
   Dev.Location = At;
-  return ClaimEnd::Connected;
+  return true;
+}
+
+enum class ScanEnd { Connected, NoBoard, Again };
+
+// One pass over the kernel-driver names, then the HID indexes. A candidate that fails with
+// a failed transfer may have left the bus and renumbered the ones after it: the pass ends
+// (Again) and the next one passes over every location in Passed.
+ScanEnd ScanPass(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, const std::string& Wanted,
+                 std::set<std::string>& Passed) {
+  HidMode = false;
+  for (ScanPath path : {ScanPath::Driver, ScanPath::Hid}) {
+    const int count = path == ScanPath::Driver ? DriverDevices : HidDevices;
+    for (int n = 0; n < count; ++n) {
+      std::string at;
+      if (!OpenCandidate(Dev, path, n) || !AtWantedPlace(Dev, Wanted, at)) continue;
+      if (Passed.count(at)) {
+        UsbClose(Dev);
+        continue;
+      }
+      const int failuresBefore = failedTransfers;
+      const bool claimed = path == ScanPath::Driver ? ProbeDriverDevice(Dev, n) : ProbeHidDevice(Dev, n);
+      if (claimed && FinishClaim(Dev, Status, Rule, path, n, at)) return ScanEnd::Connected;
+      // A device whose location is unknown cannot be passed over: no new pass for it.
+      if (at.empty()) continue;
+      Passed.insert(at);
+      if (failedTransfers != failuresBefore) return ScanEnd::Again;
+    }
+  }
+  return ScanEnd::NoBoard;
 }
 
 }  // namespace
@@ -187,9 +251,11 @@ bool UsbGetDeviceDescriptor(Devc& Dev) {
   // Fewer than the 18 bytes of a device descriptor would leave the identifiers unset.
   if (!TheBus().DriverRequest(Dev.Handle, DriverIoctl::GetDeviceDescriptor, answer.data(),
                               static_cast<uint32_t>(answer.size()), answer.data(),
-                              static_cast<uint32_t>(answer.size()), returned) ||
-      returned < 18)
+                              static_cast<uint32_t>(answer.size()), returned)) {
+    ++failedTransfers;
     return false;
+  }
+  if (returned < 18) return false;
   Dev.Descriptor = answer;
   return true;
 }
@@ -221,27 +287,10 @@ bool UsbConnect(Devc& Dev, uint8_t& Status, UsbScanRule Rule) {
   if (Dev.IsOpen()) UsbClose(Dev);
 
   const std::string wanted = Rule.SameDevice ? Dev.Location : std::string();
-  std::string at;
-  HidMode = false;
-  for (int n = 0; n < DriverDevices; ++n) {
-    Dev.DeviceName = QStringLiteral("Luusb-%1").arg(n);
-    Dev.Handle = UsbOpenDevice(Dev.DeviceName);
-    if (!Dev.IsOpen()) {
-      Dev.Handle = InvalidHandle;
-      Dev.DeviceName.clear();
-      continue;
-    }
-    if (!AtWantedPlace(Dev, wanted, at) || !ProbeDriverDevice(Dev, n)) continue;
-    if (const ClaimEnd end = FinishClaim(Dev, Status, Rule, at); end != ClaimEnd::Refused)
-      return end == ClaimEnd::Connected;
-  }
-
-  for (int i = 0; i < HidDevices; ++i) {
-    if (!OpenHidDevice(Dev, i) || !AtWantedPlace(Dev, wanted, at) || !ProbeHidDevice(Dev, i)) continue;
-    if (const ClaimEnd end = FinishClaim(Dev, Status, Rule, at); end != ClaimEnd::Refused)
-      return end == ClaimEnd::Connected;
-  }
-  return false;
+  std::set<std::string> passed;
+  ScanEnd end = ScanEnd::Again;
+  while (end == ScanEnd::Again) end = ScanPass(Dev, Status, Rule, wanted, passed);
+  return end == ScanEnd::Connected;
 }
 
 bool UsbWrite(Devc& Dev, uint8_t Len) {

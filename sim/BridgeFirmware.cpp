@@ -28,6 +28,14 @@ uint8_t At(const std::vector<uint8_t>& V, size_t I) { return I < V.size() ? V[I]
 
 BridgeFirmware::BridgeFirmware() : gen_(1) {}
 
+void BridgeFirmware::PowerOn() {
+  registers_.fill(0);
+  Memory.fill(0);
+  adcOpen_ = false;
+  streamMode_ = 0;
+  specialPending_.clear();
+}
+
 void BridgeFirmware::SetSeed(uint32_t Seed) { gen_.seed(Seed); }
 
 void BridgeFirmware::SetAdc(double Mean, double Sigma) {

@@ -60,6 +60,10 @@ class BridgeFirmware {
   uint32_t Register(uint8_t R) const { return registers_[R]; }
   void SetRegister(uint8_t R, uint32_t Value) { registers_[R] = Value & 0xFFFFFF; }
 
+  // Power-on state: registers and chip memory zero, the ADC closed and not streaming (what a
+  // board powered from USB comes back with after a replug).
+  void PowerOn();
+
   // --- Special chip memory (address bits 0..12) ------------------------------------------
   static constexpr int MemorySize = 8192;
   std::array<uint8_t, MemorySize> Memory{};

@@ -21,6 +21,7 @@ void SimBoard::Replug() {
   if (plugged_) return;
   plugged_ = true;
   ++generation_;
+  if (ResetsOnReplug) Firmware.PowerOn();
 }
 
 std::optional<SimFault> SimBoard::NextTransfer() {
@@ -29,6 +30,10 @@ std::optional<SimFault> SimBoard::NextTransfer() {
   if (it == faults_.end()) return std::nullopt;
   const SimFault kind = it->second;
   faults_.erase(it);
+  if (kind == SimFault::Unplug) {
+    Unplug();
+    return SimFault::Error;
+  }
   return kind;
 }
 

@@ -23,6 +23,7 @@ enum class SimFault {
   NoAnswer,  // a read brings nothing (HID: time-out, bulk: 0 bytes); a write is dropped
   Short,     // a HID read brings a report of ShortReadBytes bytes, report id included;
              // any other transfer goes as normal
+  Unplug,    // the board leaves the bus at this transfer, which fails
 };
 
 inline constexpr uint32_t ShortReadBytes = 10;
@@ -70,8 +71,10 @@ class SimBoard {
   void FailTransfer(int N, SimFault Kind = SimFault::Error);
   // While set, no read is ever answered (HID reads time out, bulk reads bring 0 bytes).
   bool Silent = false;
+  bool ResetsOnReplug = false;
   // Unplug: the board leaves the bus and its open handles die. Replug: it comes back
-  // (old handles stay dead, as on a real bus).
+  // (old handles stay dead, as on a real bus), with its firmware at power-on when
+  // ResetsOnReplug is set (a board powered from USB), else as it was.
   void Unplug();
   void Replug();
   bool Plugged() const { return plugged_; }

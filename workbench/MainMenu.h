@@ -7,17 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "links/ChipTables.h"
+
 class TLu_UP;
-
-struct RamBlock {
-  uint16_t Addr = 0;
-  uint16_t Count = 0;
-  bool operator==(const RamBlock&) const = default;
-};
-
-// The block reads of "Read RAM" over the Special framing, in order, from the RAM-bank and
-// register-area ranges of the loaded chip description.
-std::vector<RamBlock> SpecialReadPlan();
 
 // "Read RAM": reads the chip into the RAM image over the link in force and runs the
 // refresh chain. Over the bridge a register that could not be read stores nothing and the

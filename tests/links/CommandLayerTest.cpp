@@ -43,9 +43,14 @@ class CommandLayer : public SimTest {
     Hooks().USBClient = [this] { ++clients; };
     Hooks().ShowAdcReading = [this](const QString& Text) { adcText = Text; };
     Hooks().LiveChartRedraw = [this] { ++redraws; };
+    NewCommandLayer();
+    Board.Interface = LinkBridge;
+  }
+  // A program's command layer from its start: it knows nothing of a board yet.
+  void NewCommandLayer() {
+    lu.reset();
     lu = std::make_unique<TLu_UP>();
     lu->Timer1->stop();  // ticks are driven by hand
-    Board.Interface = LinkBridge;
   }
   void TearDown() override {
     lu.reset();
@@ -144,6 +149,7 @@ TEST_F(CommandLayer, FailedTransferStopsAtOnceAndChangesNothingBeforeTheReadBack
     bus.SetClock(&clock);
     Board.Interface = LinkBridge;
     refreshes = 0;
+    NewCommandLayer();
     SimBoard& b = Connect();
     b.FailTransfer(n);
     lu->WriteRegister(0, 0x44);
@@ -387,6 +393,237 @@ TEST_F(CommandLayer, ResetPulseTimingAndFailure) {
   EXPECT_FALSE(Board.Usb.Connected);
 }
 
+// ---- The image after a failed write or a reconnect ------------------------------------------
+
+// The image addresses behind the views that these tests watch, and what the chip holds there:
+// bridge registers 0 and 1 (image bytes 0, 1, 2), or the Special chip memory.
+std::vector<uint8_t> ChipAt(SimBoard& B, const std::vector<int>& Addrs) {
+  std::vector<uint8_t> out;
+  for (int a : Addrs) {
+    if (Board.Interface == LinkBridge) {
+      const uint32_t r = B.Firmware.Register(a == 0 ? 0 : 1);
+      out.push_back(static_cast<uint8_t>(a == 2 ? r >> 8 : r));
+    } else {
+      out.push_back(B.Firmware.Memory[static_cast<size_t>(a)]);
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> ImageAt(const std::vector<int>& Addrs) {
+  std::vector<uint8_t> out;
+  for (int a : Addrs) out.push_back(GetImageByte(a));
+  return out;
+}
+
+// A board on one path and link kind, its chip holding known bytes.
+struct ChipSetup {
+  SimPath Path;
+  bool Special;
+  std::vector<int> Watched;
+};
+
+const std::vector<int> BridgeBytes{0, 1, 2};
+const std::vector<int> SpecialBytes{0x1A, 0x31, 0x40};
+
+class ImageAfterFaults : public CommandLayer {
+ protected:
+  // A new program and bus with one board (or more, Added after it) whose chip holds
+  // 12 56 34 over the bridge, or 66 at 0x1A, 22 at 0x31, 11 at 0x40 over the Special framing.
+  SimBoard& FreshBoard(const ChipSetup& C) {
+    bus = SimBus{};
+    bus.SetClock(&clock);
+    ResetLinkState();
+    NewCommandLayer();
+    Board.Interface = C.Special ? LinkSpecial : LinkBridge;
+    ProductName = C.Special ? "52R60" : "";
+    SimBoard& b = C.Path == SimPath::Hid ? bus.AddHidBoard() : bus.AddDriverBoard();
+    b.Firmware.SetRegister(0, 0x12);
+    b.Firmware.SetRegister(1, 0x3456);
+    b.Firmware.Memory[0x1A] = 0x66;
+    b.Firmware.Memory[0x31] = 0x22;
+    b.Firmware.Memory[0x40] = 0x11;
+    status.clear();
+    refreshes = 0;
+    clients = 0;
+    return b;
+  }
+  // One bit of the byte at Addr, as the ADC window's switches are.
+  static TRegField Bit3Of(uint16_t Addr) {
+    TRegField f;
+    f.Addr = Addr;
+    f.Width = 1;
+    f.Shift = 3;
+    f.Defined = 1;
+    return f;
+  }
+};
+
+int Transfers(const SimBus& Bus, int BoardIndex = -1) {
+  return static_cast<int>(std::count_if(Bus.Transcript().begin(), Bus.Transcript().end(), [&](const SimExchange& E) {
+    return (BoardIndex < 0 || E.Board == BoardIndex) && E.Op != SimOp::Descriptor && E.Op != SimOp::PipeInfo;
+  }));
+}
+
+// A register write that fails at any one transfer, in any way, leaves the chip holding
+// either byte. Once the link is back, the image says which, and the next write built from
+// that register's bytes (a write of its other byte, a field of it) puts no stale byte back.
+TEST_F(ImageAfterFaults, AWriteWhoseOutcomeIsUnknownIsReadAgainBeforeAnyFrameIsBuiltFromIt) {
+  const struct {
+    const char* Name;
+    ChipSetup Chip;
+    uint16_t Addr;  // written with 0x5A, failing
+    // Then: a write of Next with NextValue, or (NextIsField) bit 3 of Next set.
+    uint16_t Next;
+    bool NextIsField;
+    uint8_t NextValue;
+  } cases[] = {
+      {"bridge register 1: low byte, then the high byte (HID)", {SimPath::Hid, false, BridgeBytes}, 1, 2, false, 0x77},
+      {"bridge register 1: high byte, then the low byte (driver)", {SimPath::Driver, false, BridgeBytes}, 2, 1, false, 0x77},
+      {"bridge register 0, then a field of it", {SimPath::Hid, false, BridgeBytes}, 0, 0, true, 0},
+      {"Special byte, then a field of it", {SimPath::Hid, true, SpecialBytes}, 0x40, 0x40, true, 0},
+      {"Special 0x31 (read back a second later), then a field of it", {SimPath::Driver, true, SpecialBytes}, 0x31, 0x31, true, 0},
+      {"Special 0x1A, then 0x1B, whose frame carries 0x1A", {SimPath::Hid, true, SpecialBytes}, 0x1A, 0x1B, false, 0x77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<SimFault> kinds{SimFault::Error, SimFault::NoAnswer};
+    if (c.Chip.Path == SimPath::Hid) kinds.push_back(SimFault::Short);
+    // How many transfers the write makes when nothing fails.
+    FreshBoard(c.Chip);
+    lu->USBConnect();
+    bus.ClearTranscript();
+    lu->WriteRegister(c.Addr, 0x5A);
+    const int transfers = Transfers(bus);
+    ASSERT_GT(transfers, 0);
+
+    for (SimFault kind : kinds) {
+      for (int n = 1; n <= transfers; ++n) {
+        if (kind == SimFault::Short && n % 2 == 1) continue;  // only a read comes short
+        SCOPED_TRACE("transfer " + std::to_string(n) + ", fault " + std::to_string(static_cast<int>(kind)));
+        SimBoard& b = FreshBoard(c.Chip);
+        lu->USBConnect();
+        ASSERT_EQ(ImageAt(c.Chip.Watched), ChipAt(b, c.Chip.Watched)) << "the scan reads what the views show";
+        b.FailTransfer(n, kind);
+        lu->WriteRegister(c.Addr, 0x5A);
+        lu->CheckUsbLink();
+        ASSERT_EQ(status.back().second, "USB On Line");
+        EXPECT_EQ(ImageAt(c.Chip.Watched), ChipAt(b, c.Chip.Watched)) << "the image after the link check";
+
+        std::vector<uint8_t> expected = ChipAt(b, c.Chip.Watched);
+        TRegField field = Bit3Of(c.Next);
+        if (c.NextIsField)
+          WriteField(field, 1);
+        else
+          lu->WriteRegister(c.Next, c.NextValue);
+        // Only the byte written changes on the chip, to what the write meant.
+        for (size_t i = 0; i < c.Chip.Watched.size(); ++i)
+          if (c.Chip.Watched[i] == c.Next) expected[i] = c.NextIsField ? (expected[i] | 0x08) : c.NextValue;
+        EXPECT_EQ(ChipAt(b, c.Chip.Watched), expected) << "the chip after the next write";
+        EXPECT_EQ(ImageAt(c.Chip.Watched), ChipAt(b, c.Chip.Watched)) << "the image after the next write";
+      }
+    }
+  }
+}
+
+// A board that comes back from a replug at power-on: the link check or "USB Scan" that
+// reconnects it reads what the views show before they show it, and a click on a switch
+// builds its byte from what the chip holds.
+TEST_F(ImageAfterFaults, ABoardBackAtPowerOnIsReadAgainWhenItReconnects) {
+  for (bool special : {false, true}) {
+    for (SimPath path : {SimPath::Hid, SimPath::Driver}) {
+      for (bool scan : {false, true}) {
+        SCOPED_TRACE(std::string(special ? "Special" : "bridge") + (path == SimPath::Hid ? ", HID" : ", driver") +
+                     (scan ? ", USB Scan" : ", link check"));
+        const ChipSetup chip{path, special, special ? SpecialBytes : BridgeBytes};
+        SimBoard& b = FreshBoard(chip);
+        b.ResetsOnReplug = true;
+        lu->USBConnect();
+        ASSERT_EQ(ImageAt(chip.Watched), ChipAt(b, chip.Watched));
+        ASSERT_NE(ChipAt(b, chip.Watched), std::vector<uint8_t>(chip.Watched.size(), 0));
+
+        b.Unplug();
+        lu->CheckUsbLink();
+        ASSERT_EQ(status.back().second, "USB not Connect !!!");
+        b.Replug();
+        refreshes = 0;
+        if (scan)
+          lu->USBConnect();
+        else
+          lu->CheckUsbLink();
+        ASSERT_EQ(status.back().second, "USB On Line");
+        EXPECT_EQ(ImageAt(chip.Watched), std::vector<uint8_t>(chip.Watched.size(), 0));
+        EXPECT_GE(refreshes, 1) << "the views show what was read";
+
+        const uint16_t addr = special ? 0x40 : 0;
+        TRegField sdoh = Bit3Of(addr);
+        WriteField(sdoh, 1);
+        EXPECT_EQ(ChipAt(b, {addr}), std::vector<uint8_t>{0x08});
+        EXPECT_EQ(ImageAt(chip.Watched), ChipAt(b, chip.Watched));
+      }
+    }
+  }
+}
+
+// The sweep lets the board go and checks the link at every point: nothing happened to the
+// chip in between, so nothing is read again. A board that was lost is read again.
+TEST_F(ImageAfterFaults, ABoardLetGoOnPurposeIsNotReadAgain) {
+  auto registerReads = [this] {
+    const Frames w = Writes();
+    return std::count_if(w.begin(), w.end(), [](const Bytes& F) { return F.size() >= 2 && F[0] == 0xC4 && F[1] == 0x00; });
+  };
+  SimBoard& b = FreshBoard({SimPath::Driver, false, BridgeBytes});
+  lu->USBConnect();
+  bus.ClearTranscript();
+  lu->UsbRelease();
+  lu->CheckUsbLink();
+  EXPECT_EQ(status.back().second, "USB On Line");
+  EXPECT_EQ(registerReads(), 0);
+
+  b.Unplug();
+  b.Replug();
+  lu->UsbRelease();  // nothing to let go: the link check finds the device gone
+  lu->CheckUsbLink();
+  EXPECT_EQ(status.back().second, "USB On Line");
+  EXPECT_EQ(registerReads(), 2);
+}
+
+// "USB Scan" with two boards: the first one failing anywhere in its claim and
+// identification (a failed, unanswered or short transfer, or pulled out there) is released
+// and passed over, and the genuine board after it is connected, wherever the bus numbers it.
+TEST_F(ImageAfterFaults, UsbScanGoesOnPastABoardThatFailsOnTheWay) {
+  const std::vector<std::vector<SimPath>> pairs{
+      {SimPath::Hid, SimPath::Hid}, {SimPath::Driver, SimPath::Driver}, {SimPath::Driver, SimPath::Hid}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::string(pair[0] == SimPath::Hid ? "HID" : "driver") + " then " +
+                 (pair[1] == SimPath::Hid ? "HID" : "driver"));
+    // The first board's transfers when nothing fails: query, claim, follow-ups, set-up, identification.
+    FreshBoard({pair[0], false, BridgeBytes});
+    uint8_t st = 0;
+    ASSERT_TRUE(UsbConnect(Board.Usb, st, {.Identified = true}));
+    const int transfers = Transfers(bus, 0);
+
+    std::vector<SimFault> kinds{SimFault::Error, SimFault::NoAnswer, SimFault::Unplug};
+    if (pair[0] == SimPath::Hid) kinds.push_back(SimFault::Short);
+    for (SimFault kind : kinds) {
+      for (int n = 1; n <= transfers; ++n) {
+        if (kind == SimFault::Short && n % 2 == 1) continue;  // only a read comes short
+        SCOPED_TRACE("transfer " + std::to_string(n) + ", fault " + std::to_string(static_cast<int>(kind)));
+        SimBoard& first = FreshBoard({pair[0], false, BridgeBytes});
+        SimBoard& second = pair[1] == SimPath::Hid ? bus.AddHidBoard() : bus.AddDriverBoard();
+        first.FailTransfer(n, kind);
+        lu->USBConnect();
+        EXPECT_EQ(status.back().second, "USB On Line");
+        EXPECT_EQ(clients, 1);
+        EXPECT_TRUE(second.Claimed());
+        EXPECT_FALSE(first.Claimed()) << "the first board was left claimed";
+        EXPECT_EQ(bus.OpenHandles(), 1);
+        EXPECT_EQ(second.OpenHandles(), 1);
+      }
+    }
+  }
+}
+
 // ---- Link management and timer --------------------------------------------------------------
 
 TEST_F(CommandLayer, UsbScan) {
@@ -400,13 +637,22 @@ TEST_F(CommandLayer, UsbScan) {
   EXPECT_EQ(clients, 1);
   EXPECT_TRUE(Board.Usb.Connected);
 
+  // The board in hand is asked who it is twice (in the connect, then by the scan), and
+  // not claimed again.
+  bus.ClearTranscript();
+  lu->USBConnect();
+  ASSERT_EQ(Writes().size(), 2u);
+  for (const Bytes& w : Writes()) EXPECT_EQ(Bytes(w.begin(), w.begin() + 2), (Bytes{0xF9, 0xAC}));
+  EXPECT_EQ(status.back().second, "USB On Line");
+  EXPECT_EQ(clients, 2);
+
   // Another firmware answering the identification: closed, not kept.
   b.IdText = {'O', 'T', 'H', 'E', 'R', 'B', 'R', 'D'};
   lu->USBConnect();
   EXPECT_EQ(status.back().second, "USB not Connect !!!");
   EXPECT_FALSE(Board.Usb.Connected);
   EXPECT_EQ(bus.OpenHandles(), 0);
-  EXPECT_EQ(clients, 1);
+  EXPECT_EQ(clients, 2);
 }
 
 // "USB Scan" takes the first board that identifies itself: a device that answers another

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -218,11 +219,18 @@ TEST(UsbClaimFaults, AFailedClaimOrSetupFrameLeavesNothingConnected) {
       EXPECT_FALSE(Board.Usb.Connected);
       EXPECT_EQ(Board.Usb.Handle, InvalidHandle);
       EXPECT_EQ(bus.OpenHandles(), 0);
-      // Nothing goes over the bus after the failed transfer.
-      EXPECT_FALSE(bus.Transcript().empty());
-      if (!bus.Transcript().empty()) {
-        EXPECT_FALSE(bus.Transcript().back().Ok);
-      }
+      EXPECT_FALSE(b.Claimed()) << "the board was left claimed";
+      // After the failed transfer only the release of a claim goes over the bus.
+      const auto& t = bus.Transcript();
+      const auto failed = std::find_if(t.begin(), t.end(), [](const SimExchange& E) { return !E.Ok; });
+      ASSERT_NE(failed, t.end());
+      std::vector<std::vector<uint8_t>> after;
+      for (auto e = failed + 1; e != t.end(); ++e)
+        if (e->Op == SimOp::HidWrite || e->Op == SimOp::BulkWrite)
+          after.emplace_back(e->Bytes.begin(), e->Bytes.begin() + 4);
+      const std::vector<std::vector<uint8_t>> release{{0xF9, 0x01, 0xFF, 0xFF}};
+      const bool claimSent = n >= 3;
+      EXPECT_EQ(after, claimSent ? release : decltype(release){});
       SetBus(nullptr);
     }
   }
