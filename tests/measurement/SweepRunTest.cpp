@@ -758,8 +758,8 @@ TEST_F(SweepRunTest, ChamberSetPointsAreFlooredToWholeDegreesInTenths) {
   }
 }
 
-// A chamber that holds its reading, at the set point -40.0: the soak begins only on a reading
-// less than 1.5 degrees from it. The word is signed above 0x8000 only.
+// A chamber that holds its reading, at the set point -40.0: a soak begins, and goes on,
+// only while the reading is less than 1.5 degrees from it. The word is signed above 0x8000.
 TEST_F(SweepRunTest, ChamberReadingSoaksOnlyWithinTheBand) {
   Sweep->ETempCount->setText("1");
   TMP->TMPCNTSETClick();
@@ -767,27 +767,32 @@ TEST_F(SweepRunTest, ChamberReadingSoaksOnlyWithinTheBand) {
   const struct {
     uint16_t Word;
     const char* Shown;  // status panel 1
-    bool InBand;
+    uint16_t Then;      // the reading from the soak's first time on (0: the same)
+    int SoakTimes;      // soak readings that showed the soak's time
   } cases[] = {
-      {0xFE71, "-39.90", true},  {0xFE62, "-41.40", true},   {0xFE61, "-41.50", false},
-      {0xFE7E, "-38.60", true},  {0xFE7F, "-38.50", false},  {0x8000, "3276.80", false},
-      {0x8001, "-3276.70", false},
+      {0xFE71, "-39.90", 0, 2},        {0xFE62, "-41.40", 0, 2},         {0xFE61, "-41.50", 0, 0},
+      {0xFE7E, "-38.60", 0, 2},        {0xFE7F, "-38.50", 0, 0},         {0x8000, "3276.80", 0, 0},
+      {0x8001, "-3276.70", 0, 0},      {0xFE62, "-41.40", 0xFE61, 1},    {0xFE7E, "-38.60", 0xFE7F, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Shown);
+    SCOPED_TRACE(testing::Message() << c.Shown << " then 0x" << std::hex << c.Then);
+    lab.Chamber.SetMode(SimAnswerMode::Holding);
     lab.Chamber.SetRegister(0x0001, c.Word);
     QStringList Readings;
-    bool Soaked = false;
-    // Stopped at the soak's first time shown, or after three readings outside the band.
+    int SoakTimes = 0;
+    // "Stop" at the soak's second time, or at the fourth reading; a run that goes on past
+    // twelve loses its chamber, which ends it.
     OnStatus = [&](int Panel, const QString& Text) {
       if (Panel == 1) Readings << Text;
-      if (Panel == 2 && Text.contains(u':')) Soaked = true;
-      if ((Soaked || Readings.size() == 3) && TMP->Running) Sweep->Button2->click();
+      if (Panel == 2 && Text.contains(u':') && ++SoakTimes == 1 && c.Then) lab.Chamber.SetRegister(0x0001, c.Then);
+      if ((SoakTimes == 2 || Readings.size() == 4) && TMP->Running) Sweep->Button2->click();
+      if (Readings.size() == 12) lab.Chamber.SetMode(SimAnswerMode::Silent);
     };
     Run(Sweep->TBg);
     ASSERT_FALSE(Readings.isEmpty());
     EXPECT_EQ(Readings.front().toStdString(), c.Shown);
-    EXPECT_EQ(Soaked, c.InBand);
+    EXPECT_EQ(SoakTimes, c.SoakTimes);
+    EXPECT_LT(Readings.size(), 12) << "the run did not end on Stop";
     EXPECT_TRUE(Readings.filter("Channel").isEmpty());
   }
 }
