@@ -1,5 +1,7 @@
 #include "measurement/SweepRun.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -22,6 +24,8 @@ constexpr int64_t SecondUs = 1'000'000;
 constexpr int32_t BandTenths = 15;
 // Clock spins per turn of the loop while a pause runs.
 constexpr int SpinsPerTurn = 50;
+// Failed steps a run's end names; past these it gives their number.
+constexpr size_t FailedStepsNamed = 3;
 
 
 // A chamber exchange that failed is tried once more after 1 s.
@@ -97,6 +101,7 @@ void SweepRun::Start(bool WithChamber) {
   if (Active() || w_.TableDownloadRunning()) return;
   chamber_ = WithChamber;
   closing_ = false;
+  failed_.clear();
   w_.SetRunButtonsEnabled(false);
   // Only closing the program stops every long operation.
   running_ = std::make_unique<LongOperation>([this] {
@@ -121,6 +126,17 @@ void SweepRun::Start(bool WithChamber) {
     return;
   }
   timer_.start();
+}
+
+void SweepRun::StepFailed(int Point, int Step) { failed_.emplace_back(Point, Step); }
+
+QString SweepRun::FailedStepsText() const {
+  if (failed_.empty()) return {};
+  QStringList Named;
+  for (size_t i = 0; i < std::min(failed_.size(), FailedStepsNamed); ++i)
+    Named << QStringLiteral("Point - %1 , Step - %2").arg(failed_[i].first).arg(failed_[i].second);
+  if (failed_.size() > FailedStepsNamed) Named << QStringLiteral("...");
+  return QStringLiteral("Read Error !!!!! Steps - %1 : ").arg(failed_.size()) + Named.join(QStringLiteral(" ; "));
 }
 
 void SweepRun::EnterPause(Phase Next) {
@@ -246,10 +262,14 @@ void SweepRun::Finish(End How) {
   timer_.stop();
   w_.SetRunButtonsEnabled(true);
   w_.Running = false;
+  // Panel 1 ends saying why the run ended early and which steps failed.
+  QString Said = FailedStepsText();
   if (How == End::ChamberFailed) {
     qCDebug(LogSweep) << "the run ends at point" << w_.TempIndex << "- the chamber did not answer or take its set point";
-    emit w_.StatusText(1, QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex));
+    const QString Chamber = QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex);
+    Said = Said.isEmpty() ? Chamber : Chamber + QStringLiteral(" / ") + Said;
   }
+  if (!Said.isEmpty()) emit w_.StatusText(1, Said);
   QString Error;
   // A run that rewrote no step file leaves the summary alone: it goes with the step files.
   if (w_.StepFilesRewritten) {
@@ -286,6 +306,8 @@ void SweepRun::Abandon(const QString& Error) {
   LeaveInstruments(w_, false);
   running_.reset();
   phase_ = Phase::Idle;
+  const QString Failed = FailedStepsText();
+  if (!Failed.isEmpty()) emit w_.StatusText(1, Failed);
   TheUi().Message(&w_, w_.windowTitle(), Message, BlockingUi::Icon::Error);
   emit Ended();
 }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class LongOperation;
 class TTMP;
@@ -48,6 +50,8 @@ class SweepRun final : public QObject {
   // The program is closing (every long operation was asked to stop): the run ends
   // without starting another capture or step.
   bool Closing() const { return closing_; }
+  // A step of the run measured nothing although nobody stopped it: the run's end names it.
+  void StepFailed(int Point, int Step);
 
  signals:
   void Ended();
@@ -67,6 +71,9 @@ class SweepRun final : public QObject {
   // An error ended the run: no finish, but nothing is left locked or running.
   void Abandon(const QString& Error);
   void EnterPause(Phase Next);
+  // "Read Error !!!!! Steps - n : Point - p , Step - s ; ..." for the steps that failed,
+  // empty when none did.
+  QString FailedStepsText() const;
 
   TTMP& w_;
   QTimer timer_;
@@ -78,5 +85,6 @@ class SweepRun final : public QObject {
   double target_ = 0;
   bool inTurn_ = false;
   bool closing_ = false;
+  std::vector<std::pair<int, int>> failed_;  // point, step
   std::unique_ptr<LongOperation> running_;
 };

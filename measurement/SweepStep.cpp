@@ -1,5 +1,6 @@
 #include "measurement/SweepStep.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -199,6 +200,7 @@ void TTESTCOM(TTMP& W) {
     SetPowerSupply(W, s);
     QString FlukeCmd;
     const bool FlukeSet = SetCalibrator(W, s, FlukeCmd);
+    const bool BoardAtWrites = BoardConnected();
     const bool ChipSet = SetChipRegisters(W, s);
     if (FlukeSet && FlukeCmd.left(4).compare(QStringLiteral("STBY"), Qt::CaseInsensitive) != 0)
       if (!FlukeOPER(W)) FlukeOPER(W);
@@ -224,14 +226,25 @@ void TTESTCOM(TTMP& W) {
         // A step that did not run as set measures nothing: no board, registers it missed,
         // or a capture that failed or could not start. Nothing of an earlier capture is
         // logged as its own.
-        Measured = ChipSet && BoardConnected() && Capture(Anx, TwoChannel, Vref);
+        const bool BoardAtCapture = BoardConnected();
+        const bool RunningAtCapture = W.Running;
+        Measured = ChipSet && BoardAtCapture && Capture(Anx, TwoChannel, Vref);
         if (!Measured) {
+          // A Stop (or the program closing) during the capture ends it unfinished: nothing failed.
+          const bool Stopped = ChipSet && BoardAtCapture && RunningAtCapture && !W.Running;
+          const char* Why = !ChipSet && BoardAtWrites ? "the board missed the step's register writes"
+                            : !ChipSet || !BoardAtCapture ? "no board is connected"
+                            : Stopped                     ? "the run was stopped during its capture"
+                                                          : "the capture failed or could not start";
           qCDebug(LogSweep).noquote() << QStringLiteral("point %1, step %2 measured nothing:").arg(Point).arg(s)
-                                      << (!ChipSet            ? "the board missed the step's register writes"
-                                          : !BoardConnected() ? "no board is connected"
-                                                              : "the capture failed or could not start");
+                                      << Why;
           StoreFailedResults(Board, TwoChannel);
-          Status(W, 1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
+          if (!Stopped) {
+            Status(W, 1, QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(s));
+            W.Sweep().StepFailed(Point, s);
+            // The next step's text follows at once: the window shows this one first.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+          }
         }
         LogResults(W, Point, s);
       }

@@ -16,8 +16,9 @@ class TTMP;
 void TESTINI(TTMP& W);
 // Runs every step at point W.TempIndex and advances it. Throws on a point cell that is no
 // number and on a "TEMP" folder that cannot be created. A step that did not run as set (its
-// register writes skipped or failed, no board, no capture) is logged as a failed one; once
-// the program is closing no capture starts and the point ends.
+// register writes skipped or failed, no board, no capture) logs zeros and is a failed one
+// (status panel 1 and the run's end name it); one whose capture a Stop ended logs zeros too
+// but failed in nothing. Once the program is closing no capture starts and the point ends.
 void TTESTCOM(TTMP& W);
 // "OPER" to the calibrator; True when it answered a line (shown in status panel 2).
 bool FlukeOPER(TTMP& W);

@@ -393,6 +393,8 @@ void TAnxADC::ClrTMP() {
 void TAnxADC::CMAVRChange() { ReCalADC(); }
 
 void TAnxADC::ReCalADC() {
+  const int Before = averagingShown_;
+  averagingShown_ = CMAVR->currentIndex();
   if (CaptureRunning() || FCount <= 0) return;
   const int A = GroupSizeForIndex(CMAVR->currentIndex());
   const int32_t K = std::min(FCount, MaxSamples);
@@ -403,6 +405,9 @@ void TAnxADC::ReCalADC() {
   const std::optional<double> G1 = capture_->ReadGain(Board.Interface);
   const std::optional<double> G2 = G1 ? capture_->ReadGain(Board.Interface) : std::nullopt;
   if (!G2) {
+    // The figures on show are the earlier averaging's: so is the list again.
+    SelectItem(CMAVR, Before);
+    averagingShown_ = Before;
     emit StatusText(2, QStringLiteral("Read Error !!!!!"));
     return;
   }
@@ -506,7 +511,10 @@ void TAnxADC::ApplySettings(const SettingsRecord& R) {
     vrefRead_ = R.Vref;
     EREFV->setText(DecodeCp950(R.Vref));
   }
-  if (G >= 13) SelectItem(CMAVR, R.CMAVR);  // line 24
+  if (G >= 13) {  // line 24
+    SelectItem(CMAVR, R.CMAVR);
+    averagingShown_ = CMAVR->currentIndex();
+  }
   if (G >= 15) {                            // line 26
     EGv->setText(QString::number(R.Gv));
     const QSignalBlocker block(ChTemper);

@@ -38,7 +38,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   // Waits for the capture; the sweep calls it this way.
   bool CatchACDCOM(const QString& VrefText);
   // Re-averaging of the last capture by "Avr. Times". It reads the gain anew; when that
-  // read fails nothing changes but the status ("Read Error !!!!!").
+  // read fails the status says "Read Error !!!!!" and "Avr. Times" goes back to the item
+  // it showed before, whose figures stay on show.
   void ReCalADC();
   // Draws the first N samples (the command layer's timer, the Special capture, the toggle).
   void ChartFun(int32_t N);
@@ -154,6 +155,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   bool twoMeasuring_ = false;
   bool menusOff_ = false;
   QString vrefText_;
+  // The "Avr. Times" item the figures on show go with.
+  int averagingShown_ = -1;
   // Line 23 of the settings file as read.
   QByteArray vrefRead_;
 };

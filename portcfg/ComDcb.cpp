@@ -65,7 +65,9 @@ Lines ReadLines(int Fd, int& Bits) {
 
 bool SetLine(int Fd, int Line, bool On) { return ::ioctl(Fd, On ? TIOCMBIS : TIOCMBIC, &Line) == 0; }
 
-bool Compose(const ComDcb& Dcb, termios& Out) {
+}  // namespace
+
+bool ComposeTermios(const ComDcb& Dcb, termios& Out) {
   if (Dcb.fOutxDsrFlow || Dcb.fDsrSensitivity || Dcb.fNull ||
       Dcb.fDtrControl == DTR_CONTROL_HANDSHAKE || Dcb.fDtrControl > DTR_CONTROL_HANDSHAKE ||
       Dcb.fRtsControl == RTS_CONTROL_TOGGLE)
@@ -108,6 +110,8 @@ bool Compose(const ComDcb& Dcb, termios& Out) {
   Out = t;
   return true;
 }
+
+namespace {
 
 // tcsetattr succeeds when any part of a request was taken; a driver may drop what its
 // hardware cannot do (mark parity, the handshake). Compare what the fields asked for.
@@ -168,7 +172,7 @@ bool SetCommState(intptr_t Handle, const ComDcb& Dcb) {
   const Lines lines = ReadLines(fd, old_bits);
   termios t{};
   if (lines == Lines::Error) return false;
-  if (!Compose(Dcb, t)) {
+  if (!ComposeTermios(Dcb, t)) {
     errno = EINVAL;
     return false;
   }

@@ -52,6 +52,9 @@ struct ComDcb {
   termios Tio{};
 };
 
+// The termios settings that Dcb asks for, over Dcb.Tio; False when a field asks for what
+// termios cannot do. What SetCommState writes.
+bool ComposeTermios(const ComDcb& Dcb, termios& Out);
 // False when Handle is no open terminal device.
 bool GetCommState(intptr_t Handle, ComDcb& Dcb);
 // False when the port is no terminal, a field asks for what termios cannot do, or the

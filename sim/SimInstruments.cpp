@@ -233,7 +233,8 @@ std::string SimInstrument::ChamberAnswer(const std::string& Frame) {
     std::string answer = head;
     for (int k = 0; k < count; ++k) {
       const auto reg = static_cast<uint16_t>(addr + k);
-      answer += "," + Hex4(reg == 0x0001 && Running() ? Register(0x0102) : Register(reg));
+      const bool Tracks = reg == 0x0001 && Running() && mode_ != SimAnswerMode::Holding;
+      answer += "," + Hex4(Tracks ? Register(0x0102) : Register(reg));
     }
     if (mode_ == SimAnswerMode::GarbledWord) answer.replace(answer.size() - 4, 4, "????");
     return answer + "\r\n";

@@ -30,6 +30,8 @@ enum class SimAnswerMode {
   Terse,            // the chamber acknowledges a read without its words: STX "01RSD,OK" CR LF
   GarbledWord,      // the chamber's read answer whole and acknowledged, its last word "????"
   Vanishing,        // the adapter is pulled as a request comes in: the line hangs up
+  Holding,          // the chamber's reading stays at register 0x0001 as set, also while it
+                    // runs (it does not reach its set point)
 };
 
 class SimInstrument {
@@ -70,7 +72,8 @@ class SimInstrument {
   bool OutputOn = true;
   double Volt = 5.0;
   double Curr = 1.0;
-  // Chamber registers; reading 0x0001 while running gives the set point 0x0102.
+  // Chamber registers; reading 0x0001 while running gives the set point 0x0102 (but in
+  // Holding mode).
   uint16_t Register(uint16_t Addr) const;
   void SetRegister(uint16_t Addr, uint16_t Value);
   bool Running() const { return Register(0x0101) == 1; }

@@ -20,6 +20,7 @@
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
 #include "measurement/EnobChart.h"
+#include "measurement/EnobCsv.h"
 #include "measurement/TAnxADC.h"
 #include "tests/common/TestSupport.h"
 #include "tests/measurement/EnobFixtures.h"
@@ -322,6 +323,61 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FailedTransferAfterTheLastSample,
                                            MeasureKind{"BridgeConversions", false, false, false},
                                            MeasureKind{"Special", true, false, true},
                                            MeasureKind{"TwoChannel", false, true, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+class FailedReAveraging : public SimMeasureTest, public ::testing::WithParamInterface<MeasureKind> {
+ protected:
+  // "Avr. Times" item Index, chosen as a person does.
+  void Choose(int Index) {
+    Controls->CMAVR->setCurrentIndex(Index);
+    W->CMAVRChange();
+  }
+  QByteArray Csv() { return BuildEnobCsv(W->Grid(), W->FCount, Board); }
+};
+
+// Whichever transfer of the re-averaging's gain read fails, the status says "Read Error !!!!!"
+// and "Avr. Times" goes back to the averaging whose figures the panels, the board record and
+// a CSV saved next still carry.
+TEST_P(FailedReAveraging, PutsTheListBackToTheAveragingOnShow) {
+  Prepare(GetParam());
+  ASSERT_TRUE(Measure(0).FinishedOk);
+  Choose(2);  // 4
+  const QStringList Shown = Panels();
+  const std::array<double, 14> Kept = RecordFields();
+  const QByteArray File = Csv();
+  const int32_t Drawn = W->FLastCount;
+  ASSERT_EQ(Drawn, 64);
+
+  // The transfers of a good one.
+  bus.ClearTranscript();
+  Choose(3);  // 8
+  const size_t Transfers = bus.Transcript().size();
+  ASSERT_GT(Transfers, 0u);
+  ASSERT_NE(Panels(), Shown);
+  Choose(2);
+  ASSERT_EQ(Panels(), Shown);
+
+  for (size_t N = 1; N <= Transfers; ++N) {
+    SCOPED_TRACE("transfer " + std::to_string(N) + " of " + std::to_string(Transfers));
+    if (!Board.Usb.Connected) {
+      uint8_t St = 0;
+      ASSERT_TRUE(UsbConnect(Board.Usb, St));
+    }
+    Status2.clear();
+    board_->FailTransfer(static_cast<int>(N));
+    Choose(3);
+    EXPECT_EQ(Status2.toStdString(), "Read Error !!!!!");
+    EXPECT_EQ(Controls->CMAVR->currentText().toStdString(), "4");
+    EXPECT_EQ(Panels(), Shown);
+    EXPECT_EQ(RecordFields(), Kept);
+    EXPECT_EQ(Csv(), File);
+    EXPECT_EQ(W->FLastCount, Drawn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedReAveraging,
+                         ::testing::Values(MeasureKind{"Bridge", false, false, true},
+                                           MeasureKind{"Special", true, false, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A board that brings no sample: each transfer takes 20 ms, and the capture ends as failed

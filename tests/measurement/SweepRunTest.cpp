@@ -357,6 +357,14 @@ TEST_F(SweepRunTest, OneStepDrivesSupplyCalibratorAndChipInOrder) {
   TTESTCOM(*TMP);
   EXPECT_EQ(lab.PowerSupply.Requests(), (std::vector<std::string>{"outp Off\r\n", "outp Off\r\n"}));
   EXPECT_EQ(lab.Calibrator.Received(), "OUT 1 V\rOPER\r");
+
+  // A calibrator that sends no line back gets its command, and then "OPER", a second time.
+  Sweep->FkNOINT->setChecked(false);
+  lab.Calibrator.SetMode(SimAnswerMode::Silent);
+  lab.Calibrator.ClearReceived();
+  TMP->TempIndex = 1;
+  TTESTCOM(*TMP);
+  EXPECT_EQ(lab.Calibrator.Received(), "STBY\rOUT 1 V\rSTBY\rOUT 1 V\rOPER\rOPER\r");
 }
 
 // ---- runs under faults ---------------------------------------------------------------------
@@ -375,8 +383,10 @@ struct FaultRig {
 // AtCapture-th capture has accepted 100 samples. Capture rows name status panel 2 at the
 // end; sweep rows name status panel 1 at the end (when given), where the run ended and, per
 // line of the step table (point 1 step 1, point 1 step 2, point 2 step 1, ...), M for a
-// measured line, F for the zeros of a failed step (and the status bar naming it), f for one
-// the run stopped in (no full file), 0 for a step the run did not reach.
+// measured line, F for the zeros of a failed step (and the status bar naming it while the
+// run goes on), f for one the run stopped in (no full file, no read error), 0 for a step
+// the run did not reach. Why: the reason the debug log gives for the last step that
+// measured nothing.
 struct FaultRow {
   const char* Name;
   RunKind Kind;
@@ -386,6 +396,7 @@ struct FaultRow {
   int TempIndex;          // sweep rows
   const char* Lines;      // sweep rows
   int64_t BoundUs;        // the run's time on the virtual clock
+  const char* Why = "";   // sweep rows
 };
 
 void PrintTo(const FaultRow& Row, std::ostream* Os) { *Os << Row.Name; }
@@ -430,6 +441,8 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
     QTimer Watch;
     Watch.setInterval(0);
     QObject::connect(&Watch, &QTimer::timeout, [&] {
+      // What status panel 1 shows whenever the window gets a turn to show it.
+      if (SeenAtTurns.isEmpty() || SeenAtTurns.back() != status[1]) SeenAtTurns << status[1];
       const bool Running = AnxADC->CaptureRunning();
       if (WasRunning && !Running) ++Ended;
       WasRunning = Running;
@@ -481,6 +494,7 @@ class FaultRunTest : public SweepRunTest, public ::testing::WithParamInterface<F
   }
 
   QStringList Status1;
+  QStringList SeenAtTurns;
   std::function<void(int, const QString&)> Watch;
   bool LockedMeanwhile = false;
 };
@@ -502,6 +516,7 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   const QList<QByteArray> SummaryBefore = Lines(File("LuTEMPA.CSV"));
   ASSERT_NE(Board.AdcMean, 0.0);
   Status1.clear();
+  SeenAtTurns.clear();
   lab.PowerSupply.OutputOn = false;
   const int FirstFullFile = TMP->FullFileNo;
 
@@ -535,11 +550,15 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   EXPECT_EQ(TMP->TempIndex, Row.TempIndex);
   // The debug log says why each failed step measured nothing, and why a run ended early.
   const QString Pattern = Row.Lines;
-  EXPECT_EQ(Logged.filter("measured nothing").size(), Pattern.count(u'F') + Pattern.count(u'f'))
-      << Logged.join(" | ").toStdString();
+  const QStringList Nothing = Logged.filter("measured nothing");
+  EXPECT_EQ(Nothing.size(), Pattern.count(u'F') + Pattern.count(u'f')) << Logged.join(" | ").toStdString();
+  if (*Row.Why) {
+    EXPECT_TRUE(!Nothing.isEmpty() && Nothing.back().endsWith(QString::fromUtf8(Row.Why)))
+        << Logged.join(" | ").toStdString();
+  }
   EXPECT_EQ(Logged.filter("the chamber did not answer").size(), QString(Row.EndStatus).startsWith("Chamber") ? 1 : 0);
   if (*Row.EndStatus) {
-    EXPECT_EQ(Status1.value(Status1.size() - 1), Row.EndStatus);
+    EXPECT_EQ(Status1.value(Status1.size() - 1).toStdString(), Row.EndStatus);
   }
   EXPECT_TRUE(Sweep->TBg->isEnabled() && Sweep->TTest->isEnabled());
   if (Row.AtCapture > 0) {
@@ -581,10 +600,14 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
     EXPECT_TRUE(Summary[2 + i].startsWith(PointLabel(Sweep->TMPGrid, 1, Point) + ", " +
                                           PointLabel(Sweep->TMPGrid, 2, Point) + ", "));
     EXPECT_EQ(Figure(Summary[2 + i], 3) != 0, Kind == u'M');
-    // The step that failed says so.
-    if (Kind == u'F' || Kind == u'f') {
-      EXPECT_TRUE(Status1.contains(QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(i % 2 + 1)))
-          << Status1.join(" | ").toStdString();
+    // The step that failed says so, long enough for the window to show it; a step the
+    // run was stopped in failed in nothing.
+    const QString Failed = QStringLiteral("Read Error !!!!! Point - %1 , Step - %2").arg(Point).arg(i % 2 + 1);
+    if (Kind == u'F') {
+      EXPECT_TRUE(SeenAtTurns.contains(Failed)) << SeenAtTurns.join(" | ").toStdString();
+    }
+    if (Kind == u'f') {
+      EXPECT_FALSE(Status1.contains(Failed)) << Status1.join(" | ").toStdString();
     }
     // Its full file: its own samples and figures, or none and the zeros.
     if (Kind == u'M' || Kind == u'F') {
@@ -601,6 +624,18 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
 constexpr int64_t Second = 1'000'000;
 
 const char* const ReadError = "Read Error !!!!!";
+
+// The register write of the step whose status text is StepText fails, at point Point (every
+// point for 0); the link check reconnects the board before the step's capture.
+void FailRegisterWrite(FaultRig& R, int Point, const char* StepText) {
+  SimBoard* B = &R.Board;
+  TTMP* W = &R.Window;
+  R.Watch = [B, W, Point, StepText](int Panel, const QString& Text) {
+    if (Panel == 1 && (Point == 0 || W->TempIndex == Point) && Text == QLatin1String(StepText)) B->FailTransfer(1);
+    // What the link check's timer does meanwhile.
+    if (Panel == 2 && !Board.Usb.Connected && Lu_UP) Lu_UP->CheckUsbLink();
+  };
+}
 
 const FaultRow FaultRows[] = {
     // Captures: a link that fails ends them at once, as failed captures.
@@ -622,18 +657,20 @@ const FaultRow FaultRows[] = {
     // A count byte past the 21 slots of an answer: the pairs that fit are taken.
     {"TwoChannelCountPastTheAnswer", RunKind::TwoChannel, 0,
      [](FaultRig& R) { R.Board.Firmware.ForcedStreamCount = 200; }, "Read Compelete", 0, "", Second / 10},
-    // Sweeps: the failed step logs zeros and says so; the run goes on or ends as it should.
-    // A step without the board is a failed one too.
-    {"SweepBoardPulledInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Unplug(); }, "", 3, "MFFF",
-     60 * Second},
-    {"SweepBoardSilentInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Silent = true; }, "", 3, "MFFF",
-     60 * Second},
+    // Sweeps: the failed step logs zeros and says so; the run goes on or ends as it should,
+    // saying which steps failed. A step without the board is a failed one too.
+    {"SweepBoardPulledInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Unplug(); },
+     "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
+     60 * Second, "no board is connected"},
+    {"SweepBoardSilentInStep2", RunKind::TTest, 2, [](FaultRig& R) { R.Board.Silent = true; },
+     "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
+     60 * Second, "no board is connected"},
     {"SweepStopWhileTheBoardStreamsNothing", RunKind::TTest, 2,
      [](FaultRig& R) {
        R.Board.Firmware.StreamBatch = 0;
        QTimer::singleShot(50, SweepControls(&R.Window).Button2, &QPushButton::click);
      },
-     "", 2, "Mf00", 40 * Second},
+     "Channel - 0 , Step - 2", 2, "Mf00", 40 * Second, "the run was stopped during its capture"},
     // Without the board at all: every step fails and says so; the summary carries this run's
     // set points, not the good run's.
     {"SweepWithoutTheBoard", RunKind::TTest, 0,
@@ -642,20 +679,20 @@ const FaultRow FaultRows[] = {
        SetCell(SweepControls(&R.Window).TMPGrid, 1, 1, "12.50");
        SetCell(SweepControls(&R.Window).TMPGrid, 2, 2, "40.00");
      },
-     "Read Error !!!!! Point - 2 , Step - 2", 3, "FFFF", 60 * Second},
+     "Read Error !!!!! Steps - 4 : Point - 1 , Step - 1 ; Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; ...", 3,
+     "FFFF", 60 * Second, "no board is connected"},
     // Point 1 step 2's register write fails; the link check reconnects the board before its
     // capture, which would measure at step 1's settings.
     {"SweepRegisterWriteFailsThenReconnects", RunKind::TTest, 0,
-     [](FaultRig& R) {
-       SimBoard* B = &R.Board;
-       TTMP* W = &R.Window;
-       R.Watch = [B, W](int Panel, const QString& Text) {
-         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2") B->FailTransfer(1);
-         // What the link check's timer does meanwhile.
-         if (Panel == 2 && !Board.Usb.Connected && Lu_UP) Lu_UP->CheckUsbLink();
-       };
-     },
-     "", 3, "MFMM", 60 * Second},
+     [](FaultRig& R) { FailRegisterWrite(R, 1, "Channel - 0 , Step - 2"); },
+     "Read Error !!!!! Steps - 1 : Point - 1 , Step - 2", 3, "MFMM", 60 * Second,
+     "the board missed the step's register writes"},
+    // The first step of each point misses its register write: each failure is shown while
+    // the run goes on, and the run ends naming both.
+    {"SweepFirstStepOfEachPointFails", RunKind::TTest, 0,
+     [](FaultRig& R) { FailRegisterWrite(R, 0, "Channel - 0 , Step - 1"); },
+     "Read Error !!!!! Steps - 2 : Point - 1 , Step - 1 ; Point - 2 , Step - 1", 3, "FMFM", 60 * Second,
+     "the board missed the step's register writes"},
     // A capture from the ENOB window still runs when point 1 step 2 would capture: that step
     // cannot start its own, and logs zeros, not the figures the board record holds.
     {"SweepEnobCaptureStillRunning", RunKind::TTest, 0,
@@ -668,14 +705,23 @@ const FaultRow FaultRows[] = {
          if (Text.startsWith("Read Error") && W->Anx().CaptureRunning()) Catch->click();  // stops it
        };
      },
-     "", 3, "MFMM", 60 * Second},
+     "Read Error !!!!! Steps - 1 : Point - 1 , Step - 2", 3, "MFMM", 60 * Second,
+     "the capture failed or could not start"},
     {"SweepChamberSilent", RunKind::TBegin, 0, [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); },
      "Chamber Error !!!!! Point - 1", 1, "0000", 10 * Second},
     {"SweepChamberSilentAfterPoint1", RunKind::TBegin, 2,
      [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); }, "Chamber Error !!!!! Point - 2", 2, "MM00",
      120 * Second},
+    {"SweepBoardPulledThenChamberSilent", RunKind::TBegin, 2,
+     [](FaultRig& R) {
+       R.Board.Unplug();
+       R.Lab.Chamber.SetMode(SimAnswerMode::Silent);
+     },
+     "Chamber Error !!!!! Point - 2 / Read Error !!!!! Steps - 1 : Point - 1 , Step - 2", 2, "MF00", 120 * Second,
+     "the capture failed or could not start"},
     {"SweepCalibratorSilent", RunKind::TTest, 0,
-     [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "", 3, "MMMM", 180 * Second},
+     [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "Channel - 0 , Step - 2", 3, "MMMM",
+     180 * Second},
     // An error that ends the run without its finish; the summary still goes with the step
     // table it rewrote.
     {"SweepPoint2NotANumber", RunKind::TBegin, 0,
@@ -709,6 +755,45 @@ TEST_F(SweepRunTest, ChamberSetPointsAreFlooredToWholeDegreesInTenths) {
     EXPECT_EQ(lab.Chamber.Requests(),
               (std::vector<std::string>{"\x02" + std::string(c.SetPoints) + "\r\n",
                                         "\x02" + std::string(c.Slopes) + "\r\n"}));
+  }
+}
+
+// A chamber that holds its reading, at the set point -40.0: a soak begins, and goes on,
+// only while the reading is less than 1.5 degrees from it. The word is signed above 0x8000.
+TEST_F(SweepRunTest, ChamberReadingSoaksOnlyWithinTheBand) {
+  Sweep->ETempCount->setText("1");
+  TMP->TMPCNTSETClick();
+  lab.Chamber.SetMode(SimAnswerMode::Holding);
+  const struct {
+    uint16_t Word;
+    const char* Shown;  // status panel 1
+    uint16_t Then;      // the reading from the soak's first time on (0: the same)
+    int SoakTimes;      // soak readings that showed the soak's time
+  } cases[] = {
+      {0xFE71, "-39.90", 0, 2},        {0xFE62, "-41.40", 0, 2},         {0xFE61, "-41.50", 0, 0},
+      {0xFE7E, "-38.60", 0, 2},        {0xFE7F, "-38.50", 0, 0},         {0x8000, "3276.80", 0, 0},
+      {0x8001, "-3276.70", 0, 0},      {0xFE62, "-41.40", 0xFE61, 1},    {0xFE7E, "-38.60", 0xFE7F, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Shown << " then 0x" << std::hex << c.Then);
+    lab.Chamber.SetMode(SimAnswerMode::Holding);
+    lab.Chamber.SetRegister(0x0001, c.Word);
+    QStringList Readings;
+    int SoakTimes = 0;
+    // "Stop" at the soak's second time, or at the fourth reading; a run that goes on past
+    // twelve loses its chamber, which ends it.
+    OnStatus = [&](int Panel, const QString& Text) {
+      if (Panel == 1) Readings << Text;
+      if (Panel == 2 && Text.contains(u':') && ++SoakTimes == 1 && c.Then) lab.Chamber.SetRegister(0x0001, c.Then);
+      if ((SoakTimes == 2 || Readings.size() == 4) && TMP->Running) Sweep->Button2->click();
+      if (Readings.size() == 12) lab.Chamber.SetMode(SimAnswerMode::Silent);
+    };
+    Run(Sweep->TBg);
+    ASSERT_FALSE(Readings.isEmpty());
+    EXPECT_EQ(Readings.front().toStdString(), c.Shown);
+    EXPECT_EQ(SoakTimes, c.SoakTimes);
+    EXPECT_LT(Readings.size(), 12) << "the run did not end on Stop";
+    EXPECT_TRUE(Readings.filter("Channel").isEmpty());
   }
 }
 

@@ -187,6 +187,39 @@ TEST(ComDcb, ReadsTheSettingsAndWritesThemBackUnchanged) {
   }
 }
 
+// What a pseudo-terminal cannot show: the byte size, parity and stop bits of the block as
+// the settings written for them, over a port that had odd mark parity and two stop bits.
+TEST(ComDcb, ByteSizeParityAndStopBitsComposeAsTheyAsk) {
+  termios base{};
+  ::cfmakeraw(&base);
+  base.c_cflag |= CLOCAL | CREAD | PARENB | PARODD | CMSPAR | CSTOPB;
+  const struct {
+    uint8_t size, parity, stop;
+    tcflag_t bits;  // CSIZE | PARENB | PARODD | CMSPAR | CSTOPB
+  } cases[] = {
+      {8, NOPARITY, ONESTOPBIT, CS8},
+      {8, EVENPARITY, ONESTOPBIT, CS8 | PARENB},
+      {8, ODDPARITY, ONESTOPBIT, CS8 | PARENB | PARODD},
+      {7, EVENPARITY, TWOSTOPBITS, CS7 | PARENB | CSTOPB},
+      {8, MARKPARITY, ONESTOPBIT, CS8 | PARENB | PARODD | CMSPAR},
+      {5, SPACEPARITY, TWOSTOPBITS, CS5 | PARENB | CMSPAR | CSTOPB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.size) << " bits, parity " << int(c.parity));
+    ComDcb dcb;
+    dcb.Tio = base;
+    dcb.BaudRate = 9600;
+    dcb.ByteSize = c.size;
+    dcb.Parity = c.parity;
+    dcb.StopBits = c.stop;
+    termios t{};
+    ASSERT_TRUE(ComposeTermios(dcb, t));
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.bits);
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));  // kept
+    EXPECT_EQ(::cfgetospeed(&t), B9600);
+  }
+}
+
 TEST(ComDcb, RefusedRequestLeavesThePortAsItWas) {
   Pty pty;
   pty.MakeCooked();

@@ -116,6 +116,32 @@ TEST(BridgeFirmware, StreamAnswersHoldAtMost21Samples) {
   EXPECT_EQ(Ask(f, {0xC4, 0x04}).at(0), 0);
 }
 
+// The two-channel modes send whole pairs, an ADC slot then a temperature slot; the other
+// modes every sample the batch holds.
+TEST(BridgeFirmware, TwoChannelStreamSendsWholePairsOnly) {
+  const struct {
+    uint8_t Mode;
+    int Batch, Count;
+  } cases[] = {{7, 7, 6}, {8, 21, 20}, {10, 30, 20}, {11, 2, 2}, {7, 1, 0}, {1, 7, 7}, {3, 7, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.Mode) << ", batch " << c.Batch);
+    BridgeFirmware f;
+    f.SetAdc(-5, 0);
+    f.SetTemperature(0x1234);
+    Ask(f, {0xC4, 0x03, c.Mode});
+    f.StreamBatch = c.Batch;
+    const Bytes a = Ask(f, {0xC4, 0x04});
+    ASSERT_EQ(a.size(), 64u);
+    EXPECT_EQ(a[0], c.Count);
+    const bool Pairs = c.Mode >= 7;
+    for (int k = 0; k < c.Count; ++k) {
+      const bool Temperature = c.Mode == 3 || (Pairs && k % 2 == 1);
+      const Bytes Slot{a[1 + 3 * k], a[2 + 3 * k], a[3 + 3 * k]};
+      EXPECT_EQ(Slot, Temperature ? (Bytes{0x12, 0x34, 0}) : (Bytes{0xFF, 0xFF, 0xFB})) << "slot " << k;
+    }
+  }
+}
+
 TEST(BridgeFirmware, SpecialBlocksAddressTheChipMemory) {
   struct Case {
     uint8_t P, A;

@@ -18,6 +18,7 @@
 #include "links/Board.h"
 #include "links/LinkHooks.h"
 #include "measurement/StepGrid.h"
+#include "measurement/SweepRun.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
@@ -460,6 +461,11 @@ TEST_F(StepTablesTest, RunningDownloadCannotBeRestartedAndStopsWhenAsked) {
 
   DownloadRegTables();  // ignored: it would clear what is loading
   EXPECT_EQ(Reg(1, 2), loaded);
+  // Nor does a run start on the table while it loads.
+  Sweep->TTest->click();
+  Sweep->TBg->click();
+  EXPECT_FALSE(TMP->Sweep().Active());
+  EXPECT_FALSE(TMP->Running);
 
   LongOperation::StopAll();
   WaitForRegDownload();
