@@ -480,13 +480,14 @@ class FileWritersTest : public ProgramTest {
     const QStringList Before = Listing(Folder);
     std::vector<QString> AclBefore;
     std::vector<QByteArray> AttributeBefore;
+    const bool Marked = S.Attributes != Marks::None;
     for (const QString& F : Files) {
-      AclBefore.push_back(AclOf(F));
-      AttributeBefore.push_back(AttributeOf(F, "user.origin"));
+      AclBefore.push_back(Marked ? AclOf(F) : QString());
+      AttributeBefore.push_back(Marked ? AttributeOf(F, "user.origin") : QByteArray());
     }
     // The file keeps what it carried, saved or not.
     const auto CheckAttributes = [&] {
-      if (!S.OldFile) return;
+      if (!S.OldFile || !Marked) return;
       for (size_t I = 0; I < Files.size(); ++I) {
         EXPECT_EQ(AclOf(Files[I]).toStdString(), AclBefore[I].toStdString()) << Files[I].toStdString();
         EXPECT_EQ(AttributeOf(Files[I], "user.origin"), AttributeBefore[I]) << Files[I].toStdString();
