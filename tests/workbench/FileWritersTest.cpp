@@ -117,7 +117,6 @@ int StopAtFlush(int Fd) {
   return 0;
 }
 
-
 QStringList Listing(const QString& Folder) {
   QStringList Names = QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   Names.sort();
@@ -246,6 +245,7 @@ QString AclOf(const QString& Path) {
   return QString::fromLocal8Bit(P.readAllStandardOutput()).trimmed();
 }
 
+// Runs a tool to its end; True when it succeeded. Said: what it wrote on standard error.
 bool RunTool(const QString& Tool, const QStringList& Arguments, QString* Said = nullptr) {
   QProcess P;
   P.start(Tool, Arguments);
@@ -254,6 +254,7 @@ bool RunTool(const QString& Tool, const QStringList& Arguments, QString* Said = 
   return Ran;
 }
 
+// An extended attribute's value, "(none)" when the file has none of that name.
 QByteArray AttributeOf(const QString& Path, const char* Name) {
   char Value[256];
   const ssize_t N = getxattr(QFile::encodeName(Path).constData(), Name, Value, sizeof Value);
