@@ -12,8 +12,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +33,11 @@ QByteArray BeforeEndOfFileMark(QByteArray Bytes) {
 
 QString SystemReason(int Errno) { return QString::fromLocal8Bit(std::strerror(Errno)); }
 
-int FlushToDisk(int Fd) { return ::fdatasync(Fd); }
+// A file's data with fdatasync; a folder (its entries: a rename) with fsync.
+int FlushToDisk(int Fd) {
+  struct stat St {};
+  return ::fstat(Fd, &St) == 0 && S_ISDIR(St.st_mode) ? ::fsync(Fd) : ::fdatasync(Fd);
+}
 SyncFunction Sync = &FlushToDisk;
 
 // An open descriptor, closed when it goes.
@@ -112,14 +118,22 @@ SaveResult SaveInPlace(const QByteArray& Path, const QByteArray& Bytes) {
   if (!WriteAt(F.Get(), Old, 0) || ::ftruncate(F.Get(), Old.size()) != 0)
     R.Reason += QStringLiteral(" (the previous contents could not be put back: %1)").arg(SystemReason(errno));
   else if (Sync(F.Get()) != 0)
-    R.Reason += QStringLiteral(" (the previous contents were put back, but the disk refused to flush them: %1)")
+    R.Reason += QStringLiteral(" (the previous contents were put back, but the disk refused to flush them, so they "
+                               "may not be back after a power cut: %1)")
                     .arg(SystemReason(errno));
   return R;
 }
 
-// The temporary files beside a file: NAME.lusave-XXXXXX.
+// The temporary files beside a file. One is made as NAME.lusave-XXXXXX (six random
+// characters), locked, and only then renamed to NAME.lusave-CCCCCCCCCCCCCCCC: sixteen hex
+// digits computed from NAME and the number of the file itself (its inode). That name is
+// the program's mark: a user's file of a like name (NAME.lusave-backup) does not carry
+// its own inode's code, and a copy of a leftover has another inode. Only a file so marked,
+// locked by nobody, is ever taken for a leftover; it is locked before it is marked, so a
+// live save's temporary never is.
 constexpr char TempTag[] = ".lusave-";
 constexpr int TempRandomChars = 6;
+constexpr int TempCodeChars = 16;
 constexpr char TempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 QByteArray FolderOf(const QByteArray& Path) {
@@ -129,58 +143,169 @@ QByteArray FolderOf(const QByteArray& Path) {
 
 QByteArray NameOf(const QByteArray& Path) { return Path.mid(Path.lastIndexOf('/') + 1); }
 
-bool IsTemporaryOf(const QByteArray& Entry, const QByteArray& Name) {
-  const QByteArray Prefix = Name + TempTag;
-  if (Entry.size() != Prefix.size() + TempRandomChars || !Entry.startsWith(Prefix)) return false;
-  for (qsizetype I = Prefix.size(); I < Entry.size(); ++I)
-    if (!std::strchr(TempChars, Entry[I])) return false;
-  return true;
+// The mark of the temporary file numbered Inode that stands beside the file Name.
+QByteArray TempCode(const QByteArray& Name, ino_t Inode) {
+  uint64_t H = 14695981039346656037ull;  // FNV-1a, 64 bits
+  const auto Take = [&H](unsigned char Byte) {
+    H ^= Byte;
+    H *= 1099511628211ull;
+  };
+  for (const char C : QByteArrayLiteral("Lu2957HID save temporary")) Take(static_cast<unsigned char>(C));
+  for (const char C : Name) Take(static_cast<unsigned char>(C));
+  Take(0);
+  const auto Number = static_cast<uint64_t>(Inode);
+  for (int Shift = 0; Shift < 64; Shift += 8) Take(static_cast<unsigned char>(Number >> Shift));
+  return QByteArray::number(static_cast<qulonglong>(H), 16).rightJustified(TempCodeChars, '0');
+}
+
+QByteArray MarkedTemporary(const QByteArray& Path, ino_t Inode) { return Path + TempTag + TempCode(NameOf(Path), Inode); }
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// Entry names the file Opened and bears the mark that file's number gives.
+bool IsMarkedTemporaryOf(const QByteArray& Entry, const QByteArray& Name, const struct stat& Opened) {
+  return Entry == Name + TempTag + TempCode(Name, Opened.st_ino);
 }
 
 // A save in progress holds a lock on its temporary file; one whose program was killed
-// holds none, and goes.
+// holds none, and goes, when it bears the program's mark.
 void RemoveStaleTemporaries(const QByteArray& Path) {
   const QByteArray Folder = FolderOf(Path);
+  const QByteArray Prefix = NameOf(Path) + TempTag;
   DIR* D = ::opendir(Folder.constData());
   if (!D) return;
   while (const dirent* E = ::readdir(D)) {
     const QByteArray Entry(E->d_name);
-    if (!IsTemporaryOf(Entry, NameOf(Path))) continue;
+    if (Entry.size() != Prefix.size() + TempCodeChars || !Entry.startsWith(Prefix)) continue;
     const QByteArray Temp = Folder + '/' + Entry;
     const Descriptor F(::open(Temp.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat Opened {}, Named {};
+    // Locked first, then checked: a file that the name still leads to and that no one holds.
     if (F.Open() && ::flock(F.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(F.Get(), &Opened) == 0 &&
-        S_ISREG(Opened.st_mode) && ::lstat(Temp.constData(), &Named) == 0 && Named.st_dev == Opened.st_dev &&
-        Named.st_ino == Opened.st_ino)
+        S_ISREG(Opened.st_mode) && IsMarkedTemporaryOf(Entry, NameOf(Path), Opened) &&
+        ::lstat(Temp.constData(), &Named) == 0 && SameFile(Named, Opened))
       ::unlink(Temp.constData());
   }
   ::closedir(D);
 }
 
-// A new temporary file beside Path, locked while the save lasts; -1 with errno set.
+// Renames From to To unless To exists; False with errno set.
+bool RenameNoReplace(const QByteArray& From, const QByteArray& To) {
+  if (::renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without that rename: a second link, then the first goes.
+  if (::link(From.constData(), To.constData()) != 0) return false;
+  ::unlink(From.constData());
+  return true;
+}
+
+// A new temporary file beside Path, locked while the save lasts and then marked as the
+// program's; -1 with errno set. Where the folder takes no second name for it (no renaming
+// in place, no links), it keeps its first: a kill then leaves a file the program will not
+// take for its own, never one it removes wrongly.
 int CreateTemporary(const QByteArray& Path, mode_t Mode, QByteArray& Temp) {
   for (int Try = 0; Try < 100; ++Try) {
     Temp = Path + TempTag;
     for (int I = 0; I < TempRandomChars; ++I)
       Temp += TempChars[QRandomGenerator::global()->bounded(static_cast<int>(sizeof TempChars - 1))];
     const int Fd = ::open(Temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
-    if (Fd >= 0) {
-      ::flock(Fd, LOCK_EX);
-      return Fd;
+    if (Fd < 0) {
+      if (errno != EEXIST) return -1;
+      continue;
     }
-    if (errno != EEXIST) return -1;
+    struct stat Opened {}, Named {};
+    if (::flock(Fd, LOCK_EX) != 0 || ::fstat(Fd, &Opened) != 0) {
+      const int Error = errno;
+      ::unlink(Temp.constData());
+      ::close(Fd);
+      errno = Error;
+      return -1;
+    }
+    const QByteArray Marked = MarkedTemporary(Path, Opened.st_ino);
+    if (RenameNoReplace(Temp, Marked)) Temp = Marked;
+    // The name must still lead to the file held (nothing took it away in between).
+    if (::lstat(Temp.constData(), &Named) == 0 && SameFile(Named, Opened)) return Fd;
+    ::close(Fd);
   }
+  errno = EEXIST;
   return -1;
 }
 
-// The replaced file's owner, group and mode on the new one (the owner first: a change of
-// owner clears the set-user-ID bits).
-bool TakeOwnerAndMode(int Fd, const struct stat& Old) {
+// The whole answer of a call that first tells the size it needs (the extended-attribute
+// calls); False with errno set.
+template <typename Call>
+bool ReadSized(Call Ask, QByteArray& Out) {
+  for (int Try = 0; Try < 8; ++Try) {
+    const ssize_t Size = Ask(nullptr, 0);
+    if (Size < 0) return false;
+    Out.resize(Size);
+    if (Size == 0) return true;
+    const ssize_t Got = Ask(Out.data(), static_cast<size_t>(Size));
+    if (Got >= 0) {
+      Out.resize(Got);
+      return true;
+    }
+    if (errno != ERANGE) return false;  // it grew in between: ask again
+  }
+  errno = ERANGE;
+  return false;
+}
+
+// The names in a list of extended attributes (each ended by a zero byte); a file system
+// without them has none.
+bool AttributeNames(bool Listed, const QByteArray& List, QList<QByteArray>& Names) {
+  if (!Listed && errno != ENOTSUP) return false;
+  Names.clear();
+  if (Listed)
+    for (const QByteArray& N : List.split('\0'))
+      if (!N.isEmpty()) Names.append(N);
+  return true;
+}
+
+// The old file's extended attributes on the new one, its POSIX ACL among them (the
+// attribute system.posix_acl_access), and none that it had not: an ACL that the new file
+// took from its folder's default ACL goes. The labels that the system gives every new
+// file (security.*) stay as it gave them unless the old file had others. False when one
+// cannot be read or given.
+bool TakeAttributes(const QByteArray& OldPath, int Fd) {
+  QByteArray OldList, NewList;
+  QList<QByteArray> OldNames, NewNames;
+  const char* const Old = OldPath.constData();
+  if (!AttributeNames(ReadSized([&](char* B, size_t N) { return ::llistxattr(Old, B, N); }, OldList), OldList,
+                      OldNames) ||
+      !AttributeNames(ReadSized([&](char* B, size_t N) { return ::flistxattr(Fd, B, N); }, NewList), NewList,
+                      NewNames))
+    return false;
+  for (const QByteArray& Name : NewNames)
+    if (!OldNames.contains(Name) && !Name.startsWith("security.") && ::fremovexattr(Fd, Name.constData()) != 0 &&
+        errno != ENODATA)
+      return false;
+  for (const QByteArray& Name : OldNames) {
+    QByteArray OldValue, NewValue;
+    if (!ReadSized([&](char* B, size_t N) { return ::lgetxattr(Old, Name.constData(), B, N); }, OldValue)) {
+      if (errno == ENODATA) continue;  // gone meanwhile
+      return false;
+    }
+    if (ReadSized([&](char* B, size_t N) { return ::fgetxattr(Fd, Name.constData(), B, N); }, NewValue) &&
+        NewValue == OldValue)
+      continue;
+    if (::fsetxattr(Fd, Name.constData(), OldValue.constData(), static_cast<size_t>(OldValue.size()), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The replaced file's owner, group, extended attributes (its ACL) and mode on the new one:
+// the owner first, as a change of owner clears the set-user-ID bits and a file
+// capability; the mode last, as an ACL set carries mode bits. False when any of them
+// cannot be given (the file is then rewritten in place, where it keeps them all).
+bool TakeOwnerModeAndAttributes(int Fd, const QByteArray& OldPath, const struct stat& Old) {
   struct stat New {};
   if (::fstat(Fd, &New) != 0) return false;
   if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0)
     return false;
-  return ::fchmod(Fd, Old.st_mode & 07777) == 0;
+  if (!TakeAttributes(OldPath, Fd) || ::fchmod(Fd, Old.st_mode & 07777) != 0 || ::fstat(Fd, &New) != 0) return false;
+  return New.st_uid == Old.st_uid && New.st_gid == Old.st_gid && (New.st_mode & 07777) == (Old.st_mode & 07777);
 }
 
 // Where a save lands: the file a symbolic link leads to, even one that does not exist yet.
@@ -190,11 +315,12 @@ QString SavedPath(const QString& FileName) {
   return Info.isSymLink() ? FileName : Info.filePath();
 }
 
-// Makes the rename itself last; the bytes are on the disk already, so a refusal here
-// loses nothing (at worst the old file comes back after a crash).
-void SyncFolder(const QByteArray& Folder) {
+// Makes the rename itself last, through the same flush as the file's bytes; False with
+// errno set when the disk refuses. A folder the user may not read cannot be opened to be
+// flushed: the rename stands, as the system keeps it.
+bool SyncFolder(const QByteArray& Folder) {
   const Descriptor F(::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (F.Open()) (void)::fsync(F.Get());
+  return !F.Open() || Sync(F.Get()) == 0;
 }
 
 }  // namespace
@@ -327,7 +453,7 @@ SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes) {
     R.Reason = SystemReason(errno);
     return R;
   }
-  if (R.Existed && !TakeOwnerAndMode(F.Get(), Old)) {
+  if (R.Existed && !TakeOwnerModeAndAttributes(F.Get(), Path, Old)) {
     ::unlink(Temp.constData());
     return SaveInPlace(Path, Bytes);
   }
@@ -338,7 +464,13 @@ SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes) {
     ::unlink(Temp.constData());
     return R;
   }
-  SyncFolder(FolderOf(Path));
+  // The new contents are in place; a folder the disk would not flush may still lose the
+  // rename in a power cut, and that is a failure like any other refused flush.
+  if (!SyncFolder(FolderOf(Path))) {
+    R.Reason = SystemReason(errno) + QStringLiteral(" (the new contents are written, but the disk refused to flush "
+                                                    "the folder, so they may not last a power cut)");
+    return R;
+  }
   R.Ok = true;
   return R;
 }

@@ -68,19 +68,25 @@ struct SaveResult {
 };
 
 // Replaces FileName with Bytes. Nothing replaces the old file unless every byte was
-// written and flushed to the disk; the new file keeps the old one's owner, group and mode.
-// Where the folder refuses the temporary file (or the owner cannot be kept), an existing
-// file is rewritten in place and given its old contents back when that fails. An existing
-// file that may not be written is refused. A symbolic link is followed.
+// written and flushed to the disk; the new file keeps the old one's owner, group, mode,
+// POSIX ACL and extended attributes. Where the folder refuses the temporary file (or the
+// owner, the ACL or an attribute cannot be given to it), an existing file is rewritten in
+// place and given its old contents back when that fails. An existing file that may not be
+// written is refused. A symbolic link is followed. When the disk refuses to flush the
+// folder after the rename, the new contents are in place but the save is reported failed
+// (they may not last a power cut).
 //
-// The temporary file is NAME.lusave-XXXXXX beside the file; one that a killed program left
-// behind is removed at the next save of the same file.
+// The temporary file beside the file is NAME.lusave- and sixteen hex digits that the
+// program computes from NAME and the file's inode: one that a killed program left behind
+// is removed at the next save of the same file, and only such a one (a user's
+// NAME.lusave-backup stays).
 SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes);
 // SaveWhole; False with the reason in Error.
 bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error);
 
-// How a written file is flushed to the disk before it counts as saved (fdatasync); 0 on
-// success, else -1 with errno set. Tests put in one that fails. Returns the one it replaces.
+// How a written file, and then its folder, is flushed to the disk before it counts as
+// saved (fdatasync for a file, fsync for a folder); 0 on success, else -1 with errno set.
+// Tests put in one that fails. Returns the one it replaces.
 using SyncFunction = int (*)(int Fd);
 SyncFunction SetSyncFunction(SyncFunction Sync);
 

@@ -19,7 +19,8 @@ struct XlsxCell {
 bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
                     const std::vector<XlsxCell>& Cells, QString& Error);
 
-// Removes the work folders that killed exports left in the temporary folder: only the
-// program's own (their name, owned by this user) that no export is using. Run at start
-// and before every export.
+// Removes the work folders that killed exports left in the temporary folder: only those
+// the program can prove it made (this user's, holding the mark the program writes in each
+// and that names that very folder) and that no export is using. A folder of the same name
+// without that mark is left alone. Run at start and before every export.
 void RemoveStaleXlsxWork();
