@@ -265,7 +265,10 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, const char* Spoken, RegGridMode
     connect(V, &QAbstractItemView::doubleClicked, this,
             [this, Kind](const QModelIndex& I) { GridDblClick(Kind, I); });
     connect(V->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, Kind] { GridSelectCell(Kind); });
+            [this, Kind, Model](const QModelIndex& Current) {
+              Model->ShowHeadersOf(Current.row());
+              GridSelectCell(Kind);
+            });
   }
   return V;
 }
