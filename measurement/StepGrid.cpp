@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "platform/Accessible.h"
 #include "platform/Cp950.h"
 #include "platform/Ui.h"
 
@@ -126,6 +127,7 @@ QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& A
   auto* g = new QTableWidget(Rows, Cols, Parent);
   g->setObjectName(Name);
   g->setAccessibleName(AccessibleName);
+  AnnounceCellOnFocus(g);
   g->horizontalHeader()->hide();
   g->verticalHeader()->hide();
   // Widths as narrow as 20 must hold.

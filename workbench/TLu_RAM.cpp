@@ -24,6 +24,7 @@
 #include "links/ChipModel.h"
 #include "links/LinkHooks.h"
 #include "links/TLu_UP.h"
+#include "platform/Accessible.h"
 #include "platform/FocusRing.h"
 #include "platform/FormControls.h"
 #include "platform/Ui.h"
@@ -77,6 +78,7 @@ QTableView* NewRamGrid(QWidget* Parent, QAbstractItemModel* Model) {
   auto* Grid = new QTableView(Parent);
   Grid->setObjectName("SGD");
   Grid->setAccessibleName(QStringLiteral("RAM"));
+  AnnounceCellOnFocus(Grid);
   Grid->setModel(Model);
   Grid->setItemDelegate(new RamCellDelegate(Grid));
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <string>
 
 #include "links/ChipTables.h"
 #include "links/TLu_UP.h"
@@ -189,18 +190,26 @@ TEST_F(AccessibilityTest, EveryFormReadsWholeThroughTheAccessibilityLayer) {
   EXPECT_TRUE(Faults.isEmpty()) << Faults.join(QLatin1Char('\n')).toStdString();
 }
 
-// What a grid's cell (Row, Col) is heard with: its column's header and its row's.
-QStringList HeadersOf(QWidget* Grid, int Row, int Col) {
+// What a grid's cell (Row, Col) is heard with: its column's header and its row's, as
+// "column | row".
+std::string HeadersOf(QWidget* Grid, int Row, int Col) {
   QAccessibleTableInterface* Table = QAccessible::queryAccessibleInterface(Grid)->tableInterface();
   QAccessibleInterface* Cell = Table ? Table->cellAt(Row, Col) : nullptr;
-  if (!Cell || !Cell->tableCellInterface()) return {QStringLiteral("no cell")};
+  if (!Cell || !Cell->tableCellInterface()) return "no cell";
   QStringList Said;
   for (const auto& Headers : {Cell->tableCellInterface()->columnHeaderCells(), Cell->tableCellInterface()->rowHeaderCells()})
     Said << (Headers.isEmpty() ? QStringLiteral("none") : Headers.first()->text(QAccessible::Name));
-  return Said;
+  return Said.join(QStringLiteral(" | ")).toStdString();
+}
+std::string ColumnHeaderOf(QWidget* Grid, int Row, int Col) {
+  const std::string Both = HeadersOf(Grid, Row, Col);
+  return Both.substr(0, Both.find(" | "));
 }
 
-QString Description(QWidget* W) { return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Description); }
+std::string Description(QWidget* W) {
+  return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Description).toStdString();
+}
+std::string Text(const QModelIndex& Index) { return Index.data().toString().toStdString(); }
 
 TEST_F(AccessibilityTest, ValuesAreHeardWithWhatTheyAre) {
   ShowEveryForm();
@@ -212,7 +221,8 @@ TEST_F(AccessibilityTest, ValuesAreHeardWithWhatTheyAre) {
       {Lu_Reg2->PnlIND1_1, "FSR1"}, {Lu_Reg2->PnlIND1_2, "IND1"},
       {ChildOf<QLabel>(ADCForm, "TXADC"), "Conversion result"}, {ChildOf<QLabel>(ADCForm, "LLDO"), "LDO voltage"}};
   for (const auto& [Label, Said] : Described) EXPECT_EQ(Description(Label), Said) << Label->objectName().toStdString();
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(MainPanel->Gauge1)->text(QAccessible::Name), "Capture progress");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(MainPanel->Gauge1)->text(QAccessible::Name).toStdString(),
+            "Capture progress");
 
   // A unit after a field is said with it.
   const std::pair<QWidget*, const char*> Units[] = {{ChildOf<QLineEdit>(TMP, "ETMPBG"), "攝氏度"},
@@ -232,21 +242,21 @@ TEST_F(AccessibilityTest, ValuesAreHeardWithWhatTheyAre) {
   for (QTableWidget* Grid : {ChildOf<QTableWidget>(TMP, "TMPGrid"), Steps, ChildOf<QTableWidget>(TMP, "TMPData"),
                              ChildOf<QTableWidget>(FLUKE, "FlukeGd"), ChildOf<QTableWidget>(FPower, "PowerGd")})
     for (int C = 0; C < Grid->columnCount(); ++C)
-      EXPECT_EQ(HeadersOf(Grid, 2, C), QStringList({Cell(Grid, C, 0), Cell(Grid, 0, 2)}))
+      EXPECT_EQ(HeadersOf(Grid, 2, C), (Cell(Grid, C, 0) + " | " + Cell(Grid, 0, 2)).toStdString())
           << Grid->objectName().toStdString() << " column " << C;
-  EXPECT_EQ(HeadersOf(Steps, 5, 3), QStringList({"1A", "Value-5"}));
+  EXPECT_EQ(HeadersOf(Steps, 5, 3), "1A | Value-5");
   // A cell's editor is named after the cell.
   auto* Points = ChildOf<QTableWidget>(TMP, "TMPGrid");
   Points->edit(Points->model()->index(2, 1));
   auto* Editor = Points->viewport()->findChild<QLineEdit*>();
   ASSERT_NE(Editor, nullptr);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(Editor)->text(QAccessible::Name), "溫度 2");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Editor)->text(QAccessible::Name).toStdString(), "溫度 2");
 
   // The register grids: a value under its register's name.
   for (QTableView* Grid : {Lu_Reg2->SByteReg, Lu_Reg2->SWordReg})
     for (int C = 0; C < Grid->model()->columnCount(); ++C)
-      EXPECT_EQ(HeadersOf(Grid, 1, C).first(), Grid->model()->index(0, C).data().toString());
-  EXPECT_EQ(HeadersOf(Lu_Reg2->SByteReg, 1, 0).first(), "ADCOH");
+      EXPECT_EQ(ColumnHeaderOf(Grid, 1, C), Text(Grid->model()->index(0, C)));
+  EXPECT_EQ(ColumnHeaderOf(Lu_Reg2->SByteReg, 1, 0), "ADCOH");
 
   // A RAM cell's colours and underline in words.
   RamChanged.fill(false);
@@ -259,7 +269,7 @@ TEST_F(AccessibilityTest, ValuesAreHeardWithWhatTheyAre) {
   QAccessibleTableInterface* Ram = QAccessible::queryAccessibleInterface(Lu_RAM->SGD)->tableInterface();
   QStringList States;
   for (int C = 0; C < 5; ++C) States << Ram->cellAt(0, C)->text(QAccessible::Description);
-  EXPECT_EQ(States, QStringList({"", "marked", "hint", "marked, hint", "changed"}));
+  EXPECT_EQ(States.join(QLatin1Char('/')).toStdString(), "/marked/hint/marked, hint/changed");
   Option->hide();
   LuPopSelHex->hide();
 }
@@ -271,13 +281,13 @@ TEST_F(AccessibilityTest, RegisterValuesBeyondTheFirstRowAreHeardWithTheirOwnNam
   ASSERT_TRUE(Option->GetSELUP(1));
   QTableView* Bytes = Lu_Reg2->SByteReg;
   ASSERT_GE(Bytes->model()->rowCount(), 4);
-  const QString Tenth = Bytes->model()->index(2, 0).data().toString();
-  ASSERT_FALSE(Tenth.isEmpty());
-  EXPECT_EQ(HeadersOf(Bytes, 1, 0).first(), Bytes->model()->index(0, 0).data().toString());
+  const std::string Tenth = Text(Bytes->model()->index(2, 0));
+  ASSERT_FALSE(Tenth.empty());
+  EXPECT_EQ(ColumnHeaderOf(Bytes, 1, 0), Text(Bytes->model()->index(0, 0)));
   Bytes->setCurrentIndex(Bytes->model()->index(3, 0));
-  EXPECT_EQ(HeadersOf(Bytes, 3, 0).first(), Tenth);
+  EXPECT_EQ(ColumnHeaderOf(Bytes, 3, 0), Tenth);
   Bytes->setCurrentIndex(Bytes->model()->index(1, 2));
-  EXPECT_EQ(HeadersOf(Bytes, 1, 2).first(), Bytes->model()->index(0, 2).data().toString());
+  EXPECT_EQ(ColumnHeaderOf(Bytes, 1, 2), Text(Bytes->model()->index(0, 2)));
 }
 
 }  // namespace
