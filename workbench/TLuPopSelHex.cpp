@@ -1,10 +1,8 @@
 #include "workbench/TLuPopSelHex.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <utility>
@@ -117,9 +115,6 @@ bool TLuPopSelHex::Execute(int X, int Y, const QString& Caption, const QString& 
   ENum->setMaxLength(std::max<int>(1, static_cast<int>(MaxStr_.size())));
   setWindowTitle(Caption);
   PnlStatus->setText(RangeText);
-  // Where the keyboard was: it goes back there (the cell just written, with its new value)
-  // even where no window manager hands the caller's window the focus again.
-  const QPointer<QWidget> Caller = QApplication::focusWidget();
   ENum->setFocus();
 
   if (runner)
@@ -128,10 +123,6 @@ bool TLuPopSelHex::Execute(int X, int Y, const QString& Caption, const QString& 
     exec();
   Closed_ = true;
   if (isVisible()) hide();
-  if (Caller) {
-    Caller->activateWindow();
-    Caller->setFocus(Qt::OtherFocusReason);
-  }
 
   if (Accepted_) Value = HexStrToInt(ENum->text());
   return Accepted_;
