@@ -1,7 +1,7 @@
 // Where the keyboard is, seen: each window is walked with Tab and, at every stop, the window
 // is grabbed and compared with how it looked with no focus at all. What changed around the
-// control that took the focus (the current cell of a grid, the box and caption of a check
-// box, a menu title) must differ from what was there by at least 3:1 in contrast, over at
+// control that took the focus (the current cell of a grid, whatever its colours, the box
+// and caption of a check box, a menu title) must differ from what was there by at least 3:1 in contrast, over at
 // least as many pixels as a 1-pixel frame of it.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "links/ChipTables.h"
 #include "links/TOption.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
@@ -118,6 +119,10 @@ class FocusVisibilityTest : public ProgramTest {
 
 TEST_F(FocusVisibilityTest, EveryStopOfTabShowsBy3To1) {
   ASSERT_TRUE(Chip.DescriptionRead);
+  // The RAM grid's first two stops: a cell drawn changed (white on blue), one marked grey.
+  RamChanged[0] = true;
+  Lu_RAM->Marks.SetMark(1, true, DefaultMarkColour);
+  Lu_RAM->RepaintBank();
   const std::pair<QWidget*, int> Windows[] = {{ADCForm, 3}, {Lu_Reg2, 2}, {Lu_RAM, 1}, {AnxADC, 7}, {TMP, 8}, {FLUKE, 9}};
   QStringList Faults;
   for (const auto& [Form, Slot] : Windows) {
