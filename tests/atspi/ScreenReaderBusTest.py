@@ -577,8 +577,8 @@ def CheckRamStates(session, app):
     cell = FocusedCell(grid)
     session.Key("F2")
     keypad = Poll(lambda: next((w for w in Children(app) if w.name.startswith("Ram0") and Showing(w)), None), 10)
-    if not keypad:
-        Fail("F2 in the RAM grid opens no keypad")
+    if not keypad or not Poll(lambda: Find(keypad, "text") is not None and Focused(Find(keypad, "text")), 10):
+        Fail("F2 in the RAM grid opens no keypad that takes the keys")
         return
     session.Key("3", "c")  # two digits: the keypad takes them and closes
 
@@ -589,7 +589,9 @@ def CheckRamStates(session, app):
     if not Poll(Back, 10):
         heard = LastFocusHeard()
         Fail("after a keypad write the bus does not put the focus back on the cell with its new value "
-             "(last heard: %s '%s')" % (heard.getRoleName() if heard else None, heard.name if heard else None))
+             "(last heard: %s '%s'; keypad showing: %s, grid focused: %s, the cell reads '%s')"
+             % (heard.getRoleName() if heard else None, heard.name if heard else None, Showing(keypad),
+                Focused(grid), grid.getChildAtIndex(cell).name))
     elif "changed" not in grid.getChildAtIndex(cell).description:
         Fail("the written cell does not say it changed (description '%s')" % grid.getChildAtIndex(cell).description)
     session.Key("Right", "Menu", "Down", "Return")  # "Set Mark"
