@@ -1,8 +1,8 @@
 // Where the keyboard is, seen: each window is walked with Tab and, at every stop, the window
 // is grabbed and compared with how it looked with no focus at all. What changed around the
 // control that took the focus (the current cell of a grid, whatever its colours, the box
-// and caption of a check box, a menu title) must differ from what was there by at least 3:1 in contrast, over at
-// least as many pixels as a 1-pixel frame of it.
+// and caption of a check box, a menu title) must differ from what was there by at least
+// 3:1 in contrast, over at least as many pixels as a 1-pixel frame of it.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -21,7 +21,6 @@
 #include "platform/FocusRing.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/TADCForm.h"
-#include "workbench/TLuPopSelHex.h"
 #include "workbench/TLu_RAM.h"
 #include "workbench/TLu_Reg2.h"
 
@@ -119,6 +118,9 @@ class FocusVisibilityTest : public ProgramTest {
 
 TEST_F(FocusVisibilityTest, EveryStopOfTabShowsBy3To1) {
   ASSERT_TRUE(Chip.DescriptionRead);
+  // The yardstick: black on white is 21:1, #777777 on white the guidelines' 4.48:1.
+  ASSERT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+  ASSERT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
   // The RAM grid's first two stops: a cell drawn changed (white on blue), one marked grey.
   RamChanged[0] = true;
   Lu_RAM->Marks.SetMark(1, true, DefaultMarkColour);
