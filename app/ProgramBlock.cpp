@@ -18,6 +18,7 @@
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/ComPort.h"
+#include "platform/FocusRing.h"
 #include "platform/TextFile.h"
 #include "platform/Ui.h"
 #include "platform/XlsxExport.h"
@@ -119,6 +120,7 @@ void PrepareProcess() {
 
 void CreateForms(const QString& AppDir) {
   ::AppDir = AppDir;
+  UseVisibleFocus();  // before any window: every control is drawn with it
   ComPort::SetAppDir(AppDir);  // ComPorts.cfg lives beside the program
   // A line of it that cannot be used is shown to the person choosing a port, once.
   ComPort::SetProblemReporter([](const QString& Text) {

@@ -97,6 +97,7 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
 
   PInterSet = new QFrame(this);
   PInterSet->setObjectName("PInterSet");
+  PInterSet->setAccessibleName(QStringLiteral("Setup"));
   PInterSet->setFrameShape(QFrame::StyledPanel);
 
   // The panel top to bottom: the chip, the link group with the LPT column to its right, the

@@ -6,7 +6,9 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTableWidget>
+#include <algorithm>
 
+#include "platform/Accessible.h"
 #include "platform/Cp950.h"
 #include "platform/Ui.h"
 
@@ -26,7 +28,7 @@ void SetCell(QTableWidget* Grid, int Col, int Row, const QString& Text) {
 }
 
 FixedCellsDelegate::FixedCellsDelegate(int FixedRows, int FixedCols, QObject* Parent)
-    : QStyledItemDelegate(Parent), fixedRows_(FixedRows), fixedCols_(FixedCols) {}
+    : FocusRingDelegate(Parent), fixedRows_(FixedRows), fixedCols_(FixedCols) {}
 
 bool FixedCellsDelegate::IsFixed(const QModelIndex& Index) const {
   return Index.row() < fixedRows_ || Index.column() < fixedCols_;
@@ -35,7 +37,15 @@ bool FixedCellsDelegate::IsFixed(const QModelIndex& Index) const {
 QWidget* FixedCellsDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
                                           const QModelIndex& Index) const {
   if (IsFixed(Index)) return nullptr;
-  return QStyledItemDelegate::createEditor(Parent, Option, Index);
+  QWidget* Editor = FocusRingDelegate::createEditor(Parent, Option, Index);
+  // It reads as the cell it edits: its column's and its row's captions.
+  QStringList Said;
+  for (const Qt::Orientation O : {Qt::Horizontal, Qt::Vertical}) {
+    const QString Caption = Index.model()->headerData(O == Qt::Horizontal ? Index.column() : Index.row(), O).toString();
+    if (!Caption.isEmpty()) Said << Caption;
+  }
+  if (Editor) Editor->setAccessibleName(Said.join(QLatin1Char(' ')));
+  return Editor;
 }
 
 void FixedCellsDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const {
@@ -54,11 +64,11 @@ void FixedCellsDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model
         Qt::QueuedConnection);
     return;
   }
-  QStyledItemDelegate::setModelData(Editor, Model, Index);
+  FocusRingDelegate::setModelData(Editor, Model, Index);
 }
 
 void FixedCellsDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
-  QStyledItemDelegate::initStyleOption(Option, Index);
+  FocusRingDelegate::initStyleOption(Option, Index);
   if (!IsFixed(Index)) return;
   Option->backgroundBrush = QApplication::palette().button();
   // A header shows whole: in a narrow column it is drawn smaller, on one line, not cut.
@@ -74,11 +84,50 @@ void FixedCellsDelegate::initStyleOption(QStyleOptionViewItem* Option, const QMo
   Option->fontMetrics = QFontMetrics(Font);
 }
 
+namespace {
+
+// The caption row and column are ordinary cells (the step-table files and the run read
+// them as such); a screen reader hears each cell with them: the texts of row 0 are the
+// columns' headers and those of column 0 the rows', kept in step with the cells. The
+// headers themselves stay hidden.
+void HeadersFollowCaptions(QTableWidget* Grid) {
+  const auto Follow = [Grid](Qt::Orientation O, int First, int Last) {
+    const bool Columns = O == Qt::Horizontal;
+    Last = std::min(Last, (Columns ? Grid->columnCount() : Grid->rowCount()) - 1);
+    for (int N = std::max(First, 0); N <= Last; ++N) {
+      const QString Caption = Columns ? Cell(Grid, N, 0) : Cell(Grid, 0, N);
+      QTableWidgetItem* Header = Columns ? Grid->horizontalHeaderItem(N) : Grid->verticalHeaderItem(N);
+      if (Header && Header->text() == Caption) continue;
+      if (Header) Header->setText(Caption);
+      else if (Columns) Grid->setHorizontalHeaderItem(N, new QTableWidgetItem(Caption));
+      else Grid->setVerticalHeaderItem(N, new QTableWidgetItem(Caption));
+    }
+  };
+  QAbstractItemModel* Model = Grid->model();
+  QObject::connect(Model, &QAbstractItemModel::dataChanged, Grid,
+                   [Follow](const QModelIndex& TopLeft, const QModelIndex& BottomRight) {
+                     if (TopLeft.row() == 0) Follow(Qt::Horizontal, TopLeft.column(), BottomRight.column());
+                     if (TopLeft.column() == 0) Follow(Qt::Vertical, TopLeft.row(), BottomRight.row());
+                   });
+  QObject::connect(Model, &QAbstractItemModel::columnsInserted, Grid,
+                   [Follow](const QModelIndex&, int First, int Last) { Follow(Qt::Horizontal, First, Last); });
+  QObject::connect(Model, &QAbstractItemModel::rowsInserted, Grid,
+                   [Follow, Grid](const QModelIndex&, int First, int Last) {
+                     Follow(Qt::Vertical, First, Last);
+                     if (First == 0) Follow(Qt::Horizontal, 0, Grid->columnCount() - 1);
+                   });
+  Follow(Qt::Horizontal, 0, Grid->columnCount() - 1);
+  Follow(Qt::Vertical, 0, Grid->rowCount() - 1);
+}
+
+}  // namespace
+
 QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& AccessibleName, int Cols,
                           int Rows, int FixedRows, int FixedCols, int DefaultWidth, const Place& Where) {
   auto* g = new QTableWidget(Rows, Cols, Parent);
   g->setObjectName(Name);
   g->setAccessibleName(AccessibleName);
+  AnnounceCellOnFocus(g);
   g->horizontalHeader()->hide();
   g->verticalHeader()->hide();
   // Widths as narrow as 20 must hold.
@@ -89,6 +138,7 @@ QTableWidget* NewStepGrid(QWidget* Parent, const QString& Name, const QString& A
   g->setTextElideMode(Qt::ElideNone);
   g->setItemDelegate(new FixedCellsDelegate(FixedRows, FixedCols, g));
   g->setTabKeyNavigation(false);  // Tab moves on to the next control; arrows move inside
+  HeadersFollowCaptions(g);
   Where.Put(g);
   return g;
 }

@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QString>
-#include <QStyledItemDelegate>
 
+#include "platform/FocusRing.h"
 #include "platform/FormControls.h"
 
 class QTableWidget;
@@ -28,7 +28,7 @@ QString TooLongForField(const QString& Text, int Width);
 
 // Keeps the first FixedRows rows and FixedCols columns from being edited and paints them
 // as headers. A column with a field width refuses a longer text typed into it.
-class FixedCellsDelegate final : public QStyledItemDelegate {
+class FixedCellsDelegate final : public FocusRingDelegate {
  public:
   FixedCellsDelegate(int FixedRows, int FixedCols, QObject* Parent);
   QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -34,12 +35,6 @@
 #include "workbench/GridFont.h"
 
 TAnxADC* AnxADC = nullptr;
-
-namespace {
-
-constexpr int StripHeight = 50;  // the controls above the grid and the chart
-
-}  // namespace
 
 TAnxADC::TAnxADC(BoardLink& Link, QWidget* Parent)
     : QWidget(Parent), grid_(std::make_unique<EnobGridModel>()),
@@ -95,7 +90,7 @@ void TAnxADC::BuildControls() {
       {CMAVR, "CMAVR", "", {328, 3, 50, 21}, ListOf({"1", "2", "4", "8", "16", "32"})},
       {"Ref Volt", EREFV, {388, 3, 52, 21}},
       {EREFV, "EREFV", "1.2", {440, 3, 45, 21}},
-      {"V", {488, 3, 12, 21}},
+      {Unit{"V"}, EREFV, {488, 3, 12, 21}},
       {ChTemper, "ChTemper", "Temperature", {505, 3, 105, 21}},
       {FastRead, "FastRead", "Contunuous", {612, 3, 100, 21}},
       {CatchADC, "CatchADC", "Catch ADC", {715, 2, 85, 23}},
@@ -149,6 +144,23 @@ void TAnxADC::BuildControls() {
   });
   for (QWidget* W : std::initializer_list<QWidget*>{EGv, ECompare, ENumD, Filter, ComFun, CFunADC}) W->hide();
 
+  // The controls above the grid, as designed, in the groups that stay together when the
+  // window is too narrow for a row: a control with its captions and unit.
+  const std::vector<std::vector<std::vector<QWidget*>>> Rows = {
+      {{NPointIndex}, {TXScale}, {CMAVR}, {EREFV}, {ChTemper}, {FastRead}, {CatchADC}, {BADC}, {SaveData}, {ShowChart}},
+      {{TXENOB}, {TXNFREE, TXVRMS}, {TXOffset}, {TXVPP}, {TXNrms}}};
+  for (const auto& Row : Rows) {
+    auto& Placed = strip_.emplace_back();
+    for (const auto& Group : Row) {
+      auto& Items = Placed.emplace_back();
+      for (QWidget* W : Group) {
+        Items.push_back({W, W->geometry()});
+        for (QLabel* L : Panel1->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+          if (L->buddy() == W) Items.push_back({L, L->geometry()});
+      }
+    }
+  }
+
   connect(NPointIndex, &QComboBox::activated, this, &TAnxADC::NPointIndexChange);
   connect(TXScale, &QComboBox::activated, this, &TAnxADC::TXScaleChange);
   connect(CMAVR, &QComboBox::activated, this, &TAnxADC::CMAVRChange);
@@ -185,10 +197,41 @@ void TAnxADC::resizeEvent(QResizeEvent* Event) {
 void TAnxADC::FormResize() {
   Panel1->setGeometry(rect());
   const int W = Panel1->width();
-  const int H = std::max(Panel1->height() - StripHeight, 0);
-  Chart1->setGeometry(0, StripHeight, W, H);
-  MemoryF->setGeometry(0, StripHeight, W, H);
+  const int Top = LayOutStrip(W);
+  const int H = std::max(Panel1->height() - Top, 0);
+  Chart1->setGeometry(0, Top, W, H);
+  MemoryF->setGeometry(0, Top, W, H);
   MemoryF->horizontalHeader()->setDefaultSectionSize(std::max((W - 35) / 17, 20));
+}
+
+// As designed while the window is wide enough; narrower, a group that would be cut goes to
+// the start of a line of its own below, and what follows moves down with it.
+int TAnxADC::LayOutStrip(int Width) {
+  constexpr int LinePitch = 25;  // from the first designed row to the second
+  int Line = 0;
+  int FirstTop = -1;
+  for (const auto& Row : strip_) {
+    int RowTop = INT_MAX, RowLeft = INT_MAX;
+    for (const auto& Group : Row)
+      for (const StripItem& I : Group) {
+        RowTop = std::min(RowTop, I.Designed.top());
+        RowLeft = std::min(RowLeft, I.Designed.left());
+      }
+    if (FirstTop < 0) FirstTop = RowTop;
+    int Shift = 0;
+    for (size_t G = 0; G < Row.size(); ++G) {
+      QRect Span;
+      for (const StripItem& I : Row[G]) Span |= I.Designed;
+      if (G > 0 && Span.right() - Shift >= Width) {
+        ++Line;
+        Shift = Span.left() - RowLeft;
+      }
+      for (const StripItem& I : Row[G])
+        I.Control->move(I.Designed.left() - Shift, I.Designed.top() - RowTop + FirstTop + LinePitch * Line);
+    }
+    ++Line;
+  }
+  return LinePitch * Line;
 }
 
 // ---- capture ----------------------------------------------------------------------------

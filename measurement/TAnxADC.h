@@ -4,9 +4,11 @@
 // NoiseStats; this class binds them to the controls.
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "links/BoardLink.h"
 #include "links/SettingsRecord.h"
@@ -125,6 +127,8 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void BuildControls();
   void FormClose();
   void FormResize();
+  // Places the controls above the grid for a window Width wide; the height they take.
+  int LayOutStrip(int Width);
 
   // A measurement in two halves around the event-driven capture.
   void BeginMeasurement(const QString& VrefText);
@@ -146,6 +150,14 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   void SetSampleCell(int32_t I, int32_t S) override;
   void ShowPoll(int Shown) override;
   void RedrawLiveChart() override;
+
+  // The controls above the grid: rows of the design, groups that stay together, each
+  // control with its designed place.
+  struct StripItem {
+    QWidget* Control;
+    QRect Designed;
+  };
+  std::vector<std::vector<std::vector<StripItem>>> strip_;
 
   std::unique_ptr<EnobGridModel> grid_;
   std::unique_ptr<SampleCapture> capture_;

@@ -102,7 +102,7 @@ void TTMP::BuildControls() {
       {TMPGrid, "TMPGrid", "Temperature points", {pointColumn, 1}, StepGridOf(5, 2, 1, 1, 64)},
       {"輸入測試溫度數量", ETempCount, {pointFields, 0, 0}},
       {"輸入開始溫度", ETMPBG, {pointFields, 1, 0}},
-      {"攝氏度", {pointFields, 1, 2}},
+      {Unit{"攝氏度"}, ETMPBG, {pointFields, 1, 2}},
       {"輸入溫度隔數", ETMPScale, {pointFields, 2, 0}},
 
       {EModenum, "EModenum", "1000", {stepFields, 0, 1}, NewFieldEdit},
@@ -126,9 +126,9 @@ void TTMP::BuildControls() {
       {TTest, "TTest", "T-Test", sweeps},
       {ENSave, "ENSave", "SaveData", sweeps},
       {"等待溫度穩定時間", Edit2, {runFields, 0, 0}},
-      {"分", {runFields, 0, 2}},
+      {Unit{"分"}, Edit2, {runFields, 0, 2}},
       {"Power Supply Delay Time", PDlyT, {runFields, 1, 0}},
-      {"ms", {runFields, 1, 2}},
+      {Unit{"ms"}, PDlyT, {runFields, 1, 2}},
   });
   TMPGrid->setMinimumWidth(300);
   for (int c = 1; c <= RegStepColumns; ++c) StepDelegate(RegChg)->SetFieldWidth(c, RegFieldWidth);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QLabel>
 #include <algorithm>
 
@@ -118,3 +119,37 @@ void MarkValueLabel(QLabel* Label, const QString& Description) {
 }
 
 bool IsValueLabel(const QWidget* Widget) { return Widget && Widget->property(ValueLabelProperty).toBool(); }
+
+namespace {
+
+class CellAnnouncer final : public QObject {
+ public:
+  explicit CellAnnouncer(QAbstractItemView* View) : QObject(View), view_(View) { View->installEventFilter(this); }
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    // After Qt's own word about the grid, and after the handler that gave the focus back.
+    if (Watched == view_ && Event->type() == QEvent::FocusIn)
+      QMetaObject::invokeMethod(this, &CellAnnouncer::Announce, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  void Announce() {
+    if (!view_->hasFocus() || !view_->currentIndex().isValid() || !QAccessible::isActive()) return;
+    QAccessibleInterface* Grid = QAccessible::queryAccessibleInterface(view_);
+    QAccessibleTableInterface* Table = Grid ? Grid->tableInterface() : nullptr;
+    const QModelIndex At = view_->currentIndex();
+    QAccessibleInterface* Cell = Table ? Table->cellAt(At.row(), At.column()) : nullptr;
+    if (!Cell) return;
+    QAccessibleEvent Focus(Cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&Focus);
+  }
+
+  QAbstractItemView* view_;
+};
+
+}  // namespace
+
+void AnnounceCellOnFocus(QAbstractItemView* View) {
+  if (View) new CellAnnouncer(View);
+}

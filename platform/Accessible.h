@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QString>
 
+class QAbstractItemView;
 class QLabel;
 
 // A drop-down list read as Qt's accessibility bridge on Linux passes a list on: its name is
@@ -31,3 +32,8 @@ QString ListCaption(const QComboBox* List);
 // Its caption, if it has one, is a label whose buddy it is (see TieCaption).
 void MarkValueLabel(QLabel* Label, const QString& Description = QString());
 bool IsValueLabel(const QWidget* Widget);
+
+// A grid that the keyboard comes back to (by Tab, or when a keypad or a menu that took it
+// closes) tells screen readers which cell it is on, as that cell reads once the handler
+// that ran has written to it; Qt itself names only the grid.
+void AnnounceCellOnFocus(QAbstractItemView* View);

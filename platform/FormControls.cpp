@@ -108,6 +108,11 @@ void TieCaption(QLabel* Caption, QWidget* Control) {
   Control->setAccessibleName(Caption->text());
 }
 
+void TieUnit(QLabel* Unit, QWidget* Control) {
+  Unit->setBuddy(Control);
+  Control->setAccessibleDescription(Unit->text());
+}
+
 ControlRow::ControlRow(const QString& Caption, const Place& Where) : caption_(std::make_shared<QLabel*>(nullptr)) {
   make_ = [Caption, Where, Made = caption_](QWidget* Parent) { *Made = NewLabel(Parent, QString(), Caption, Where); };
 }

@@ -78,6 +78,14 @@ void SelectItem(QComboBox* List, int Index);
 // Ties a caption to the control it names: the caption is its buddy. A list or a value label
 // reads with the caption (through the buddy's relation); any other control reads as it.
 void TieCaption(QLabel* Caption, QWidget* Control);
+// Ties the unit shown after a field to it: the field reads with the unit as its description
+// and among its captions.
+void TieUnit(QLabel* Unit, QWidget* Control);
+
+// The unit shown after a field, in a table row: {Unit{"ms"}, Field, Where}.
+struct Unit {
+  QString Text;
+};
 
 // A maker (for a table row) of a list of Items; see NewList. 10 dropped items is Qt's default.
 inline auto ListOf(QStringList Items, int Selected = -1, int Dropped = 10) {
@@ -124,6 +132,11 @@ class ControlRow {
   template <typename Control>
   ControlRow(const QString& Caption, Control*& Tied, const Place& Where) : ControlRow(Caption, Where) {
     tie_ = [&Tied, Made = caption_] { TieCaption(*Made, Tied); };
+  }
+  // A unit tied to Control, which may stand further down the table.
+  template <typename Control>
+  ControlRow(const Unit& Shown, Control*& Tied, const Place& Where) : ControlRow(Shown.Text, Where) {
+    tie_ = [&Tied, Made = caption_] { TieUnit(*Made, Tied); };
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <QSvgRenderer>
 #include <exception>
 
+#include "platform/FocusRing.h"
 #include "platform/Ui.h"
 #include "workbench/OpCmpBlockLogic.h"
 
@@ -63,27 +64,27 @@ void TDiagramPanel::paintEvent(QPaintEvent* Event) {
 TDiagramPanel* NewDiagramPanel(QWidget* Form, const QString& Diagram, QSize DiagramSize, const Place& Where) {
   auto* panel = new TDiagramPanel(Diagram, DiagramSize, Form);
   panel->setObjectName("Panel1");
+  panel->setAccessibleName(Form->windowTitle() + QStringLiteral(" block"));
   Where.Put(panel);
   return panel;
 }
 
-QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border) {
+QColor PanelLookBackground(PanelLook Look) {
   const QPalette pal = QApplication::palette();
-  QColor back, text;
   switch (Look) {
     case PanelLook::On:
-      back = pal.color(QPalette::Active, QPalette::Highlight);
-      text = pal.color(QPalette::Base);
-      break;
+      return pal.color(QPalette::Active, QPalette::Highlight);
     case PanelLook::Off:
-      back = pal.color(QPalette::Base);
-      text = Qt::black;
-      break;
+      return pal.color(QPalette::Base);
     case PanelLook::OffFace:
-      back = pal.color(QPalette::Button);
-      text = Qt::black;
       break;
   }
+  return pal.color(QPalette::Button);
+}
+
+QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border) {
+  const QColor back = PanelLookBackground(Look);
+  const QColor text = Look == PanelLook::On ? QApplication::palette().color(QPalette::Base) : QColor(Qt::black);
   return QStringLiteral("%1{background-color:%2;color:%3;border:%4;padding:0px;}")
       .arg(QLatin1String(Widget), back.name(), text.name(),
            Border ? QStringLiteral("1px solid #404040") : QStringLiteral("1px outset #a0a0a0"));
@@ -133,7 +134,13 @@ TBlockPanel::TBlockPanel(const QString& Name, const QString& Caption, QWidget* P
   setText(Caption);  // here, not in QPushButton's constructor: a screen reader asking then would get Qt's button
   setFocusPolicy(Qt::TabFocus);
   setCheckable(true);
+  DrawsOwnFocus(this);
   SetLook(PanelLook::Off);
+}
+
+void TBlockPanel::paintEvent(QPaintEvent* Event) {
+  QPushButton::paintEvent(Event);
+  PaintOwnFocus(this, rect().adjusted(1, 1, -1, -1), PanelLookBackground(look_));
 }
 
 void TBlockPanel::SetLook(PanelLook Look) {
@@ -173,6 +180,27 @@ TGlyphButton::TGlyphButton(const QString& Name, const QString& Glyph, const QRec
   setIconSize(Bounds.size());
   setIcon(QIcon(BlockGlyph(Glyph, Bounds.size())));
   setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0px;background:transparent;}"));
+  DrawsOwnFocus(this);
+}
+
+// The diagram under the glyphs and captions is light.
+void TGlyphButton::paintEvent(QPaintEvent* Event) {
+  QToolButton::paintEvent(Event);
+  PaintOwnFocus(this, rect(), Qt::white);
+}
+
+TCaptionButton::TCaptionButton(const QString& Name, const QString& Caption, QWidget* Parent)
+    : QPushButton(Caption, Parent) {
+  setObjectName(Name);
+  setFlat(true);
+  setStyleSheet(QStringLiteral(
+      "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
+  DrawsOwnFocus(this);
+}
+
+void TCaptionButton::paintEvent(QPaintEvent* Event) {
+  QPushButton::paintEvent(Event);
+  PaintOwnFocus(this, rect(), Qt::white);
 }
 
 TBlockPanel* NewFlatPanel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where) {

@@ -49,6 +49,7 @@ TDiagramPanel* NewDiagramPanel(QWidget* Form, const QString& Diagram, QSize Diag
 // The style sheet colours of a look: on = caption colour with window text, off = window
 // colour or button face with black text.
 QString PanelLookStyle(PanelLook Look, const char* Widget, bool Border);
+QColor PanelLookBackground(PanelLook Look);
 
 // A one-bit panel that a click toggles; checked while "on", so its state reads out too, and
 // a screen reader's toggle clicks it.
@@ -58,6 +59,10 @@ class TBlockPanel : public QPushButton {
   TBlockPanel(const QString& Name, const QString& Caption, QWidget* Parent, bool Border = true);
   void SetLook(PanelLook Look);
   PanelLook Look() const { return look_; }
+
+ protected:
+  // The focus ring inside the border, over the look's colour.
+  void paintEvent(QPaintEvent* Event) override;
 
  private:
   PanelLook look_ = PanelLook::Off;
@@ -77,11 +82,26 @@ class TBlockIndicator : public QLabel {
   PanelLook look_ = PanelLook::OffFace;
 };
 
-// A flat button showing a glyph; its form names it after what it switches.
+// A flat button showing a glyph; its form names it after what it switches. The focus ring
+// frames the glyph.
 class TGlyphButton : public QToolButton {
   Q_OBJECT
  public:
   TGlyphButton(const QString& Name, const QString& Glyph, const QRect& Bounds, QWidget* Parent);
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+};
+
+// A button drawn as a bold caption of the diagram (no border, no face); the focus ring
+// frames it.
+class TCaptionButton : public QPushButton {
+  Q_OBJECT
+ public:
+  TCaptionButton(const QString& Name, const QString& Caption, QWidget* Parent);
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
 };
 
 // Makers for a block window's table of controls (see MakeControls).

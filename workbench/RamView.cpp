@@ -1,5 +1,7 @@
 #include "workbench/RamView.h"
 
+#include <QStringList>
+
 #include "links/Board.h"
 #include "links/ChipModel.h"
 #include "links/ChipTables.h"
@@ -87,6 +89,16 @@ RamCellLook LookOfRamCell(int Addr, const RamMarks& Marks) {
   }
   Look.Underline = Marks.HintFlags[Idx];
   return Look;
+}
+
+QString RamCellState(int Addr, const RamMarks& Marks) {
+  if (Addr < 0 || Addr >= RamTableSize) return {};
+  const auto Idx = static_cast<size_t>(Addr);
+  QStringList Shown;
+  if (RamChanged[Idx]) Shown << QStringLiteral("changed");
+  else if (Marks.MarkFlags[Idx]) Shown << QStringLiteral("marked");
+  if (Marks.HintFlags[Idx]) Shown << QStringLiteral("hint");
+  return Shown.join(QStringLiteral(", "));
 }
 
 QString RamKeypadCaption(int Addr, const QString& CellText) {

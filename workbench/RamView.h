@@ -59,6 +59,8 @@ struct RamCellLook {
   bool operator==(const RamCellLook&) const = default;
 };
 RamCellLook LookOfRamCell(int Addr, const RamMarks& Marks);
+// What the look shows, in words: "changed" or "marked", and "hint"; empty for a plain cell.
+QString RamCellState(int Addr, const RamMarks& Marks);
 
 // The keypad's caption for a cell: "Ram0112=5A".
 QString RamKeypadCaption(int Addr, const QString& CellText);

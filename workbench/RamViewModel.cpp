@@ -33,6 +33,8 @@ QVariant RamViewModel::data(const QModelIndex& Index, int Role) const {
       return Cell == blank_ ? QString() : texts_[static_cast<size_t>(Cell)];
     case Qt::AccessibleTextRole:
       return texts_[static_cast<size_t>(Cell)];
+    case Qt::AccessibleDescriptionRole:  // what the colours and the underline show
+      return RamCellState(ShownRamBank() * 256 + Cell, marks_);
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignTop));
     default:

@@ -4,10 +4,10 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPalette>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
+
+#include "platform/FocusRing.h"
 
 namespace {
 const QColor ButtonFace(0xF0, 0xF0, 0xF0);
@@ -108,7 +108,10 @@ void TRegPanel::SetBevel(Bevel B) {
   setFrameStyle(QFrame::Panel | (B == Bevel::Raised ? QFrame::Raised : QFrame::Sunken));
 }
 
-void TRegPanel::TakeKeyboard() { setFocusPolicy(Qt::StrongFocus); }
+void TRegPanel::TakeKeyboard() {
+  setFocusPolicy(Qt::StrongFocus);
+  DrawsOwnFocus(this);
+}
 
 void TRegPanel::SetCurrent(bool Current) {
   const bool Was = choice_ && current_;
@@ -144,12 +147,7 @@ void TRegPanel::keyPressEvent(QKeyEvent* Event) {
 
 void TRegPanel::paintEvent(QPaintEvent* Event) {
   QLabel::paintEvent(Event);
-  if (!hasFocus()) return;
-  QPainter Painter(this);
-  QStyleOptionFocusRect Focus;
-  Focus.initFrom(this);
-  Focus.rect = contentsRect().adjusted(1, 1, -1, -1);
-  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, &Painter, this);
+  PaintOwnFocus(this, contentsRect(), background_.isValid() ? background_ : palette().color(QPalette::Window));
 }
 
 void TRegPanel::mousePressEvent(QMouseEvent* Event) {
@@ -200,6 +198,23 @@ QVariant RegGridModel::data(const QModelIndex& Index, int Role) const {
   }
 }
 
+QVariant RegGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Role != Qt::DisplayRole || Section < 0) return {};
+  const ChipGrid& G = logic_.Grid(kind_);
+  if (kind_ == RegGridKind::Bit) {
+    if (Orientation == Qt::Vertical) return G.Cell(0, Section);
+    return Section == 0 ? QString() : QStringLiteral("Bit %1").arg(8 - Section);
+  }
+  return Orientation == Qt::Horizontal ? G.Cell(Section, nameRow_) : QString();
+}
+
+void RegGridModel::ShowHeadersOf(int Row) {
+  const int NameRow = kind_ == RegGridKind::Bit ? 0 : std::max(Row, 0) / 2 * 2;
+  if (NameRow == nameRow_) return;
+  nameRow_ = NameRow;
+  if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 std::optional<bool> RegGridModel::BitAt(const QModelIndex& Index) const {
   if (kind_ != RegGridKind::Bit || Index.column() < 1) return std::nullopt;
   if (logic_.Grid(kind_).Cell(Index.column(), Index.row()) == QLatin1String("-")) return std::nullopt;  // no such bit
@@ -216,6 +231,7 @@ void RegGridModel::Rebuild(const std::function<void()>& Change) {
   beginResetModel();
   if (Change) Change();
   shown_.clear();
+  nameRow_ = 0;
   endResetModel();
 }
 
@@ -236,7 +252,7 @@ void RegGridModel::Repaint() {
 }
 
 void RegCellDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
-  QStyledItemDelegate::initStyleOption(Option, Index);
+  FocusRingDelegate::initStyleOption(Option, Index);
   Option->state &= ~QStyle::State_Selected;
   Option->features &= ~QStyleOptionViewItem::HasCheckIndicator;  // a bit's state shows by colour
 }

@@ -5,11 +5,11 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QLabel>
-#include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/FocusRing.h"
 #include "workbench/RegView.h"
 
 QColor RegLookText(RegLook Look);
@@ -58,6 +58,13 @@ class RegGridModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& Parent = {}) const override;
   int columnCount(const QModelIndex& Parent = {}) const override;
   QVariant data(const QModelIndex& Index, int Role) const override;
+  // What a screen reader hears a cell with (the headers are not shown). The byte and word
+  // grids: a column's header is the register name above the value in the band of rows
+  // that holds the current cell (ShowHeadersOf); rows have none. The bit grid: "Bit 7" to
+  // "Bit 0" over the bits, each row its register's name.
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+  // The current cell moved to Row: the column headers name the registers of its band.
+  void ShowHeadersOf(int Row);
 
   // Runs Change, which may resize the grid, as a model reset.
   void Rebuild(const std::function<void()>& Change);
@@ -76,13 +83,14 @@ class RegGridModel : public QAbstractTableModel {
 
   const RegViewLogic& logic_;
   RegGridKind kind_;
+  int nameRow_ = 0;  // the name row of the current cell's band
   std::vector<Shown> shown_;  // what the view was last told, row by row
 };
 
-// Draws the current cell with the cell's own colours (a focus frame marks it).
-class RegCellDelegate : public QStyledItemDelegate {
+// Draws the current cell with the cell's own colours (the focus ring marks it).
+class RegCellDelegate : public FocusRingDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using FocusRingDelegate::FocusRingDelegate;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "links/ChipModel.h"
@@ -23,11 +24,8 @@ QStringList OutBitItems() {
 
 // The oscillator's label also toggles it; it reads as the oscillator it shows.
 QPushButton* NewOscillatorLabel(QWidget* Parent, const QString& Name, const QString& Caption, const Place& Where) {
-  QPushButton* b = NewButton(Parent, Name, Caption);
+  auto* b = new TCaptionButton(Name, Caption, Parent);
   b->setAccessibleDescription(QStringLiteral("Oscillator"));
-  b->setFlat(true);
-  b->setStyleSheet(QStringLiteral(
-      "QPushButton{border:none;background:transparent;font-weight:bold;padding:0px;text-align:left;}"));
   Where.Put(b);
   return b;
 }
@@ -134,8 +132,22 @@ void TADCForm::BuildControls() {
   const std::pair<QWidget*, const char*> glyphs[] = {
       {INX00, "INX 00"}, {INX01, "INX 01"}, {INX10, "INX 10"}, {INX11, "INX 11"},
       {VERBUFFon0, "Reference buffer 1 on"}, {VERBUFFoff0, "Reference buffer 1 off"},
-      {VERBUFFon1, "Reference buffer 2 on"}, {VERBUFFoff1, "Reference buffer 2 off"}};
+      {VERBUFFon1, "Reference buffer 2 on"}, {VERBUFFoff1, "Reference buffer 2 off"},
+      {OneGain0on, "One gain switch 1 on"}, {OneGain0off, "One gain switch 1 off"},
+      {OneGain1on, "One gain switch 2 on"}, {OneGain1off, "One gain switch 2 off"}};
   for (auto [glyph, name] : glyphs) glyph->setAccessibleName(QString::fromLatin1(name));
+
+  // Tab reads the diagram as a person does, left to right along its rows: the supply and
+  // clock blocks across the top, the signal path from the inputs to the output, the
+  // temperature sensor, reference buffers and modulator switches below it, the read buttons
+  // at the bottom.
+  QWidget* const order[] = {TXLDO,       ENLDO,      PREFOS,     Label8,      PEXOSC, PSDOH,  PVINP1,   PVINN1,
+                            PVINP2,      PVINN2,     TXINX,      INX00,       INX01,  INX10,  INX11,    TXPGAGN,
+                            TXDCSET,     TXADGN,     PENADC,     COMOSR,      BRDADC, PTemp,  VERBUFFoff0,
+                            VERBUFFon0,  VERBUFFon1, VERBUFFoff1, PFRb,       PENRB,  TXADCObit, TXADCOMD,
+                            BADCRead,    BTempRead};
+  for (size_t i = 1; i < std::size(order); ++i)
+    QWidget::setTabOrder(order[i - 1], order[i]);
 
   // Handlers hang on user signals only: a selection the program sets runs none of them.
   auto on = [this](QAbstractButton* B, auto Handler) {

@@ -1,8 +1,10 @@
 #include "workbench/TLuPopSelHex.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <utility>
@@ -115,6 +117,9 @@ bool TLuPopSelHex::Execute(int X, int Y, const QString& Caption, const QString& 
   ENum->setMaxLength(std::max<int>(1, static_cast<int>(MaxStr_.size())));
   setWindowTitle(Caption);
   PnlStatus->setText(RangeText);
+  // The keyboard goes back to where it was (the cell just written, with its new value):
+  // its window is made active again, which the window system does not always do for it.
+  const QPointer<QWidget> Caller = QApplication::focusWidget();
   ENum->setFocus();
 
   if (runner)
@@ -123,6 +128,7 @@ bool TLuPopSelHex::Execute(int X, int Y, const QString& Caption, const QString& 
     exec();
   Closed_ = true;
   if (isVisible()) hide();
+  if (Caller) Caller->activateWindow();
 
   if (Accepted_) Value = HexStrToInt(ENum->text());
   return Accepted_;

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -25,6 +24,8 @@
 #include "links/ChipModel.h"
 #include "links/LinkHooks.h"
 #include "links/TLu_UP.h"
+#include "platform/Accessible.h"
+#include "platform/FocusRing.h"
 #include "platform/FormControls.h"
 #include "platform/Ui.h"
 #include "platform/XlsxExport.h"
@@ -59,14 +60,14 @@ QChar TypedChar(const QKeyEvent* E) {
 }
 
 // Cells keep their own colours when selected (a change stays white on blue); the current
-// cell shows by its focus frame.
-class RamCellDelegate : public QStyledItemDelegate {
+// cell shows by its focus ring.
+class RamCellDelegate : public FocusRingDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using FocusRingDelegate::FocusRingDelegate;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
-    QStyledItemDelegate::initStyleOption(Option, Index);
+    FocusRingDelegate::initStyleOption(Option, Index);
     Option->state &= ~QStyle::State_Selected;
   }
 };
@@ -77,6 +78,7 @@ QTableView* NewRamGrid(QWidget* Parent, QAbstractItemModel* Model) {
   auto* Grid = new QTableView(Parent);
   Grid->setObjectName("SGD");
   Grid->setAccessibleName(QStringLiteral("RAM"));
+  AnnounceCellOnFocus(Grid);
   Grid->setModel(Model);
   Grid->setItemDelegate(new RamCellDelegate(Grid));
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -134,6 +136,7 @@ void TLu_RAM::FormCreate() {
 
   auto* Bar = new QFrame(this);
   Bar->setObjectName("ToolBar1");
+  Bar->setAccessibleName(QStringLiteral("Banks"));
   auto* BarLayout = new QHBoxLayout(Bar);
   BarLayout->setContentsMargins(0, 0, 0, 0);
   BarLayout->setSpacing(0);
@@ -514,6 +517,11 @@ bool TLu_RAM::eventFilter(QObject* Watched, QEvent* Event) {
     }
     if (Code == Qt::Key_Menu || (Code == Qt::Key_F10 && (Mods & Qt::ShiftModifier))) {
       PopupAtCurrentCell();
+      return true;
+    }
+    // Tab walks the cells one by one; Escape leaves the grid at once for the next control.
+    if (Code == Qt::Key_Escape && !(Mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+      focusNextPrevChild(true);
       return true;
     }
     const QChar Key = TypedChar(KeyEvent);

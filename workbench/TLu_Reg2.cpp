@@ -234,6 +234,7 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, const char* Spoken, RegGridMode
   auto* V = new QTableView(this);
   V->setObjectName(QString::fromLatin1(Name));
   V->setAccessibleName(QString::fromLatin1(Spoken));
+  AnnounceCellOnFocus(V);
   V->setFont(RegisterGridFont());
   V->setModel(Model);
   V->setItemDelegate(new RegCellDelegate(V));
@@ -265,7 +266,10 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, const char* Spoken, RegGridMode
     connect(V, &QAbstractItemView::doubleClicked, this,
             [this, Kind](const QModelIndex& I) { GridDblClick(Kind, I); });
     connect(V->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, Kind] { GridSelectCell(Kind); });
+            [this, Kind, Model](const QModelIndex& Current) {
+              Model->ShowHeadersOf(Current.row());
+              GridSelectCell(Kind);
+            });
   }
   return V;
 }

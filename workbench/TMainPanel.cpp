@@ -77,6 +77,7 @@ TMainPanel::TMainPanel(QWidget* Parent) : QMainWindow(Parent) {
   // Docked at the bottom, above the status bar.
   Gauge1 = new QProgressBar(client);
   Gauge1->setObjectName("Gauge1");
+  Gauge1->setAccessibleName(QStringLiteral("Capture progress"));
   Gauge1->setRange(0, 100);
   Gauge1->setValue(0);
   Gauge1->setFixedHeight(12);

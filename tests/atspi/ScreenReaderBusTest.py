@@ -7,10 +7,14 @@ pyatspi as a screen reader does:
   - every window opens wholly in view: the main window on the screen, each child inside the
     main window's area;
   - every shown list gives its current entry (its name) and its caption ("labelled by");
-  - the register bits give their state, value labels their captions;
+  - the register bits give their state, also after a toggle, value labels their captions;
+  - a grid's value is heard with the captions over it and beside it (its headers);
+  - pictures, panels, the progress bar and a cell's editor have names, units their fields;
   - nothing shown reads as a component name;
-  - Tab and Shift+Tab leave every grid, the arrows move inside;
-  - the RAM view's keypad and menu open from the keyboard.
+  - Tab and Shift+Tab leave every grid, the arrows move inside; in the RAM grid Tab walks
+    the cells row after row, Escape leaves it at once, Ctrl+Home and Ctrl+End reach its ends;
+  - the RAM view's keypad and menu open from the keyboard; after a keypad write the focus
+    is back on the cell, which reads its new value, and a cell's colours are said in words.
 
 Usage: ScreenReaderBusTest.py <Lu2957HID-sim> <INCLUDE folder>
 """
@@ -57,6 +61,15 @@ WINDOWS = [("RAM Panel", "記憶體"), ("REG Panel", "暫存器"), ("ADC Panel",
 GRIDS = ["Byte registers", "Word registers", "Bit registers", "Samples", "Temperature points",
          "Register steps", "Results", "FLUKE-5500 steps", "Power supply steps"]
 
+# The grids whose first row holds the captions of their columns and whose first column
+# those of their rows (the register grids: names over values, no row captions).
+CAPTION_GRIDS = ["Byte registers", "Word registers", "Temperature points", "Register steps", "Results",
+                 "FLUKE-5500 steps", "Power supply steps"]
+NAME_ROW_GRIDS = ["Byte registers", "Word registers"]
+
+# The sweep window's fields and the units shown after them.
+UNITS = {"輸入開始溫度": "攝氏度", "等待溫度穩定時間": "分", "Power Supply Delay Time": "ms"}
+
 # The ENOB window's results and the captions they read with.
 RESULTS = ["ENOB", "Noise Free", "Average", "Vp-p Noise", "RMS Noise"]
 
@@ -72,10 +85,20 @@ def Fail(text):
     print("FAIL: " + text, flush=True)
 
 
+def Pump():
+    """Hands the bus's events that came in to their listeners (FocusHeard)."""
+    if "pyatspi" in globals():
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+
 def Poll(what, timeout=30.0, step=0.1):
     """what() until it gives something true, for at most timeout seconds."""
     end = time.monotonic() + timeout
     while True:
+        Pump()
         try:
             got = what()
         except Exception:  # an object that went away while asked: ask again
@@ -196,6 +219,19 @@ class Session:
 
 
 # ---- reading the bus ---------------------------------------------------------------------
+
+FOCUS_HEARD = []  # what the bus said took the focus, in order
+
+
+def FocusHeard(event):
+    if event.detail1:
+        FOCUS_HEARD.append(event.source)
+
+
+def LastFocusHeard():
+    Pump()
+    return FOCUS_HEARD[-1] if FOCUS_HEARD else None
+
 
 def Showing(a):
     return a.getState().contains(pyatspi.STATE_SHOWING)
@@ -337,9 +373,15 @@ def CheckBits(app):
 
     def Cell():
         t = Find(app, "table", "Bit registers").queryTable()
-        return any(t.getAccessibleAt(r, c).name == want for r in range(t.nRows) for c in range(1, t.nColumns))
-    if not Poll(Cell, 10):
+        return next((t.getAccessibleAt(r, c) for r in range(t.nRows) for c in range(1, t.nColumns)
+                     if t.getAccessibleAt(r, c).name == want), None)
+    cell = Poll(Cell, 10)
+    if not cell:
         Fail("the ENLDO bit cell does not follow the ADC window's ENLDO")
+    elif cell.getState().contains(pyatspi.STATE_CHECKED) == was:
+        Fail("the ENLDO bit cell reads '%s' but its checked state stayed as it was" % cell.name)
+    if Find(app, "check box", "ENLDO").getState().contains(pyatspi.STATE_CHECKED) == was:
+        Fail("the ENLDO switch's checked state stayed as it was after a toggle")
 
 
 def CheckValueLabels(app):
@@ -356,6 +398,42 @@ def CheckValueLabels(app):
     for x in labels:
         if x.description in COMPONENT_NAMES:
             Fail("label '%s' described as its component name '%s'" % (x.name, x.description))
+
+
+def CheckHeaders(app):
+    """A value cell is heard with its column's caption, and with its row's where the grid
+    has a caption column; never with a column number."""
+    for name in CAPTION_GRIDS:
+        grid = Find(app, "table", name)
+        if grid is None:
+            Fail("grid '%s' not shown" % name)
+            continue
+        t = grid.queryTable()
+        for col in range(t.nColumns):
+            header = t.getColumnHeader(col)
+            said = header.name if header is not None else None
+            if said != t.getAccessibleAt(0, col).name:
+                Fail("grid '%s': column %d heard as '%s', its caption is '%s'" % (name, col, said,
+                                                                               t.getAccessibleAt(0, col).name))
+        if name not in NAME_ROW_GRIDS and t.nRows > 2:
+            header = t.getRowHeader(2)
+            said = header.name if header is not None else None
+            if said != t.getAccessibleAt(2, 0).name:
+                Fail("grid '%s': row 2 heard as '%s', its caption is '%s'" % (name, said, t.getAccessibleAt(2, 0).name))
+
+
+def CheckNames(app):
+    """Pictures, panels and the progress bar have names; a unit goes with its field."""
+    for x in Walk(app):
+        if x.getRoleName() in ("image", "frame", "progress bar") and not x.name.strip():
+            Fail("%s without a name under '%s'" % (x.getRoleName(), WindowOf(x.parent).name))
+    bar = Find(app, "progress bar", shown_only=False)
+    if bar is None or bar.name != "Capture progress":
+        Fail("the progress bar reads '%s'" % (bar.name if bar else None))
+    for field, unit in UNITS.items():
+        x = Find(app, "text", field)
+        if x is None or x.description != unit or unit not in Captions(x):
+            Fail("the field '%s' is not said with its unit '%s'" % (field, unit))
 
 
 def CheckNoComponentNames(app):
@@ -468,6 +546,77 @@ def CheckRamKeyboard(session, app):
             Poll(lambda: not Showing(question), 10)
 
 
+def CheckRamGrid(session, app):
+    """Tab walks the cells, on into the next row; Escape leaves at once; Ctrl+Home and
+    Ctrl+End reach the first and last cells."""
+    grid = Find(app, "table", "RAM")
+    t = grid.queryTable()
+    at = lambda r, c: t.getAccessibleAt(r, c).getIndexInParent()
+    if not ClickInto(session, grid):
+        Fail("the RAM grid takes no focus")
+        return
+    for keys, row, col in (("ctrl+End", 15, 15), ("ctrl+Home", 0, 0), ("Tab", 0, 1), ("End", 0, 15), ("Tab", 1, 0)):
+        session.Key(keys)
+        if not Poll(lambda: Focused(grid) and FocusedCell(grid) == at(row, col), 5):
+            Fail("%s in the RAM grid does not reach its cell (%d, %d)" % (keys, row, col))
+    session.Key("Escape")
+    if not Poll(lambda: not Focused(grid), 5):
+        Fail("Escape does not leave the RAM grid")
+    session.Key("shift+Tab")
+    if not Poll(lambda: Focused(grid), 5):
+        Fail("Shift+Tab does not come back into the RAM grid")
+
+
+def CheckRamStates(session, app):
+    """A keypad write: the focus is back on the cell, which reads its new value and that it
+    changed. A mark set from the keyboard's menu is said too."""
+    grid = Find(app, "table", "RAM")
+    if not ClickInto(session, grid):
+        Fail("the RAM grid takes no focus")
+        return
+    cell = FocusedCell(grid)
+    session.Key("F2")
+    keypad = Poll(lambda: next((w for w in Children(app) if w.name.startswith("Ram0") and Showing(w)), None), 10)
+    if not keypad or not Poll(lambda: Find(keypad, "text") is not None and Focused(Find(keypad, "text")), 10):
+        Fail("F2 in the RAM grid opens no keypad that takes the keys")
+        return
+    session.Key("3", "c")  # two digits: the keypad takes them and closes
+
+    def Back():
+        heard = LastFocusHeard()
+        return heard is not None and heard.getRoleName() == "table cell" and heard.name == "3C" and \
+            heard.getIndexInParent() == cell and Focused(grid)
+    if not Poll(Back, 10):
+        heard = LastFocusHeard()
+        Fail("after a keypad write the bus does not put the focus back on the cell with its new value "
+             "(last heard: %s '%s'; keypad showing: %s, grid focused: %s, the cell reads '%s')"
+             % (heard.getRoleName() if heard else None, heard.name if heard else None, Showing(keypad),
+                Focused(grid), grid.getChildAtIndex(cell).name))
+    elif "changed" not in grid.getChildAtIndex(cell).description:
+        Fail("the written cell does not say it changed (description '%s')" % grid.getChildAtIndex(cell).description)
+    session.Key("Right", "Menu", "Down", "Return")  # "Set Mark"
+    marked = lambda: grid.getChildAtIndex(FocusedCell(grid))
+    if not Poll(lambda: "marked" in marked().description, 10):
+        Fail("a marked cell does not say so (description '%s')" % marked().description)
+
+
+def CheckCellEditor(session, app):
+    """F2 on a cell of the sweep's point table edits it: the editor reads as the cell."""
+    grid = Find(app, "table", "Temperature points")
+    if not ClickInto(session, grid):
+        Fail("the point table takes no focus")
+        return
+    session.Key("Down", "Right", "F2")
+    # The editor lies outside the table's cells: the bus names it when it takes the focus.
+    editor = Poll(lambda: next((x for x in [LastFocusHeard()] if x is not None and x.getRoleName() == "text"), None), 10)
+    if editor is None:
+        Fail("F2 opens no editor on the point table")
+        return
+    if editor.name != "溫度 1":
+        Fail("the point table's editor reads '%s'" % editor.name)
+    session.Key("Escape")
+
+
 def OpenSetup(session, app):
     """Option > Setup by the mouse: the modal window holds the caller of an action."""
     option = Find(app, "menu item", "Option")
@@ -511,10 +660,14 @@ def Run(session):
 
     Check(CheckBits, app)
     Check(CheckValueLabels, app)
+    Check(CheckHeaders, app)
     Check(CheckSetup, session, app)
     for name in GRIDS:
         Check(CheckTabLeaves, session, app, name)
+    Check(CheckRamGrid, session, app)
+    Check(CheckCellEditor, session, app)
     Check(CheckRamKeyboard, session, app)
+    Check(CheckRamStates, session, app)
 
 
 def Check(check, *args):
@@ -533,6 +686,7 @@ def CheckSetup(session, app):
     elif not Inside(Extents(dialog), (0, 0, SCREEN_W, SCREEN_H)):
         Fail("the options window is not wholly on the screen")
     print("lists read: %d" % CheckLists(app), flush=True)
+    CheckNames(app)
     CheckNoComponentNames(app)
     if dialog is not None:
         Do(Find(dialog, "push button", "關閉"))
@@ -547,6 +701,7 @@ def RunOnce(program, include):
                           DBUS_SESSION_BUS_ADDRESS=session.env["DBUS_SESSION_BUS_ADDRESS"])
         global pyatspi
         import pyatspi  # reads the session bus from the environment set just above
+        pyatspi.Registry.registerEventListener(FocusHeard, "object:state-changed:focused")
         started = time.monotonic()
         Run(session)
         print("done in %.1f s" % (time.monotonic() - started), flush=True)

@@ -42,21 +42,29 @@ TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirContro
   QLineEdit* Delay = nullptr;
   QPushButton* Run = nullptr;
   QCheckBox* Keep = nullptr;
-  QLabel* Figure = nullptr;
+  QLabel *Figure = nullptr, *Status = nullptr;
   TOwnPanel* Own = nullptr;
+  const auto StatusLabel = [](QWidget* Parent, const QString& Name, const QString& Text, const Place& Where) {
+    QLabel* L = NewValueLabel(Parent, Name, Text, Where);
+    MarkValueLabel(L, "Status panel 1");
+    return L;
+  };
   MakeControls(&form, {
       {"Speed", Speed, {0, 0, 40, 21}},
       {Speed, "Speed", "", {40, 0, 60, 21}, ListOf({"slow", "fast"}, 1)},
       {Run, "Run", "RUN", {100, 0, 50, 23}},
       {Delay, "Delay", "20", {150, 0, 40, 21}},
       {"Delay time", Delay, {190, 0, 0, 0}},
+      {Unit{"ms"}, Delay, {260, 0, 0, 0}},
       {Keep, "Keep", "Keep all"},
       {"Result", Figure, {100, 30, 40, 21}},
       {Figure, "Figure", "1.25", {0, 30, 80, 21}, NewValueLabel},
       {Mode, "Mode", "Mode", {0, 90, 60, 21}, ListOf({"A", "B"})},
       {Own, "Own", "ENOP", {0, 60, 45, 15}},
+      {"Sweep", Status, {0, 120, 0, 0}},
+      {Status, "Status", "Step 3", {60, 120, 80, 21}, StatusLabel},
   });
-  ASSERT_TRUE(Speed && Mode && Delay && Run && Keep && Figure && Own);
+  ASSERT_TRUE(Speed && Mode && Delay && Run && Keep && Figure && Own && Status);
 
   // The tab order is the table's.
   QStringList Order;
@@ -77,6 +85,9 @@ TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirContro
   Mode->setCurrentIndex(1);
   EXPECT_EQ(SpokenName(Mode), "B");
   EXPECT_EQ(SpokenName(Delay), "Delay time");
+  // Its unit comes with it, among its captions and as its description.
+  EXPECT_EQ(SpokenCaptions(Delay), QStringList({"Delay time", "ms"}));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Delay)->text(QAccessible::Description), "ms");
   auto* SpeedCaption = form.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);  // the first made
   ASSERT_NE(SpeedCaption, nullptr);
   EXPECT_EQ(SpeedCaption->buddy(), Speed);
@@ -90,6 +101,10 @@ TEST(FormControls, TableMakesControlsInOrderAndTiesCaptionsMadeBeforeTheirContro
   EXPECT_EQ(SpokenName(Figure), "1.25");
   EXPECT_EQ(SpokenCaptions(Figure), QStringList({"Result"}));
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(Figure)->text(QAccessible::Description).isEmpty());
+  // One that says what it is keeps saying it with its caption tied.
+  EXPECT_EQ(SpokenName(Status), "Step 3");
+  EXPECT_EQ(SpokenCaptions(Status), QStringList({"Sweep"}));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Status)->text(QAccessible::Description), "Status panel 1");
   EXPECT_TRUE(Own->property("own").toBool());
   EXPECT_EQ(Own->geometry(), QRect(0, 60, 45, 15));
 }

@@ -7,17 +7,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <string>
 
+#include "links/ChipTables.h"
 #include "links/TLu_UP.h"
 #include "links/TOption.h"
+#include "measurement/StepGrid.h"
 #include "measurement/TAnxADC.h"
 #include "measurement/TFLUKE.h"
 #include "measurement/TFPower.h"
 #include "measurement/TTMP.h"
 #include "measurement/TWeightCAL.h"
 #include "platform/Accessible.h"
+#include "tests/common/TestSupport.h"
 #include "tests/common/WindowControls.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "workbench/BlockWidgets.h"
@@ -45,6 +52,7 @@ bool IsControl(const QAccessibleInterface* I) {
     case QAccessible::Table:
     case QAccessible::ProgressBar:
     case QAccessible::MenuItem:
+    case QAccessible::Border:  // a panel that holds controls
       return true;
     default:
       return I->state().focusable;
@@ -180,6 +188,106 @@ TEST_F(AccessibilityTest, EveryFormReadsWholeThroughTheAccessibilityLayer) {
   Option->hide();
   LuPopSelHex->hide();
   EXPECT_TRUE(Faults.isEmpty()) << Faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// What a grid's cell (Row, Col) is heard with: its column's header and its row's, as
+// "column | row".
+std::string HeadersOf(QWidget* Grid, int Row, int Col) {
+  QAccessibleTableInterface* Table = QAccessible::queryAccessibleInterface(Grid)->tableInterface();
+  QAccessibleInterface* Cell = Table ? Table->cellAt(Row, Col) : nullptr;
+  if (!Cell || !Cell->tableCellInterface()) return "no cell";
+  QStringList Said;
+  for (const auto& Headers : {Cell->tableCellInterface()->columnHeaderCells(), Cell->tableCellInterface()->rowHeaderCells()})
+    Said << (Headers.isEmpty() ? QStringLiteral("none") : Headers.first()->text(QAccessible::Name));
+  return Said.join(QStringLiteral(" | ")).toStdString();
+}
+std::string ColumnHeaderOf(QWidget* Grid, int Row, int Col) {
+  const std::string Both = HeadersOf(Grid, Row, Col);
+  return Both.substr(0, Both.find(" | "));
+}
+
+std::string Description(QWidget* W) {
+  return QAccessible::queryAccessibleInterface(W)->text(QAccessible::Description).toStdString();
+}
+std::string Text(const QModelIndex& Index) { return Index.data().toString().toStdString(); }
+
+TEST_F(AccessibilityTest, ValuesAreHeardWithWhatTheyAre) {
+  ShowEveryForm();
+  // Value labels say what they are (the status panels are found by it).
+  const std::pair<QWidget*, const char*> Described[] = {
+      {MainPanel->StatusPanels[0], "Status panel 0"}, {MainPanel->StatusPanels[1], "Status panel 1"},
+      {MainPanel->StatusPanels[2], "Status panel 2"}, {Lu_Reg2->PnlWork, "Work"},
+      {Lu_Reg2->PnlIND0_1, "FSR0"}, {Lu_Reg2->PnlIND0_2, "IND0"},
+      {Lu_Reg2->PnlIND1_1, "FSR1"}, {Lu_Reg2->PnlIND1_2, "IND1"},
+      {ChildOf<QLabel>(ADCForm, "TXADC"), "Conversion result"}, {ChildOf<QLabel>(ADCForm, "LLDO"), "LDO voltage"}};
+  for (const auto& [Label, Said] : Described) EXPECT_EQ(Description(Label), Said) << Label->objectName().toStdString();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(MainPanel->Gauge1)->text(QAccessible::Name).toStdString(),
+            "Capture progress");
+
+  // A unit after a field is said with it.
+  const std::pair<QWidget*, const char*> Units[] = {{ChildOf<QLineEdit>(TMP, "ETMPBG"), "攝氏度"},
+                                                    {ChildOf<QLineEdit>(TMP, "Edit2"), "分"},
+                                                    {ChildOf<QLineEdit>(TMP, "PDlyT"), "ms"},
+                                                    {ChildOf<QLineEdit>(AnxADC, "EREFV"), "V"}};
+  for (const auto& [Field, Unit] : Units) {
+    EXPECT_EQ(Description(Field), Unit);
+    EXPECT_TRUE(Captions(QAccessible::queryAccessibleInterface(Field)).contains(Unit)) << Unit;
+  }
+
+  // The sweep's grids and the step lists: a cell is heard with the caption row's text over
+  // it and the caption column's beside it, as they change.
+  auto* Steps = ChildOf<QTableWidget>(TMP, "RegChg");
+  SetCell(Steps, 3, 0, QStringLiteral("1A"));
+  TMP->Modenum();
+  for (QTableWidget* Grid : {ChildOf<QTableWidget>(TMP, "TMPGrid"), Steps, ChildOf<QTableWidget>(TMP, "TMPData"),
+                             ChildOf<QTableWidget>(FLUKE, "FlukeGd"), ChildOf<QTableWidget>(FPower, "PowerGd")})
+    for (int C = 0; C < Grid->columnCount(); ++C)
+      EXPECT_EQ(HeadersOf(Grid, 2, C), (Cell(Grid, C, 0) + " | " + Cell(Grid, 0, 2)).toStdString())
+          << Grid->objectName().toStdString() << " column " << C;
+  EXPECT_EQ(HeadersOf(Steps, 5, 3), "1A | Value-5");
+  // A cell's editor is named after the cell.
+  auto* Points = ChildOf<QTableWidget>(TMP, "TMPGrid");
+  Points->edit(Points->model()->index(2, 1));
+  auto* Editor = Points->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Editor)->text(QAccessible::Name).toStdString(), "溫度 2");
+
+  // The register grids: a value under its register's name.
+  for (QTableView* Grid : {Lu_Reg2->SByteReg, Lu_Reg2->SWordReg})
+    for (int C = 0; C < Grid->model()->columnCount(); ++C)
+      EXPECT_EQ(ColumnHeaderOf(Grid, 1, C), Text(Grid->model()->index(0, C)));
+  EXPECT_EQ(ColumnHeaderOf(Lu_Reg2->SByteReg, 1, 0), "ADCOH");
+
+  // A RAM cell's colours and underline in words.
+  RamChanged.fill(false);
+  Lu_RAM->Marks.SetMark(1, true, DefaultMarkColour);
+  Lu_RAM->Marks.SetHint(2, QStringLiteral("x"));
+  Lu_RAM->Marks.SetMark(3, true, DefaultMarkColour);
+  Lu_RAM->Marks.SetHint(3, QStringLiteral("y"));
+  RamChanged[4] = true;
+  Lu_RAM->RepaintBank();
+  QAccessibleTableInterface* Ram = QAccessible::queryAccessibleInterface(Lu_RAM->SGD)->tableInterface();
+  QStringList States;
+  for (int C = 0; C < 5; ++C) States << Ram->cellAt(0, C)->text(QAccessible::Description);
+  EXPECT_EQ(States.join(QLatin1Char('/')).toStdString(), "/marked/hint/marked, hint/changed");
+  Option->hide();
+  LuPopSelHex->hide();
+}
+
+// Where a grid holds more registers than a row takes, the names over the values change
+// with the band of rows the current cell is in.
+TEST_F(AccessibilityTest, RegisterValuesBeyondTheFirstRowAreHeardWithTheirOwnNames) {
+  Board.ChipIndex = 1;
+  ASSERT_TRUE(Option->GetSELUP(1));
+  QTableView* Bytes = Lu_Reg2->SByteReg;
+  ASSERT_GE(Bytes->model()->rowCount(), 4);
+  const std::string Tenth = Text(Bytes->model()->index(2, 0));
+  ASSERT_FALSE(Tenth.empty());
+  EXPECT_EQ(ColumnHeaderOf(Bytes, 1, 0), Text(Bytes->model()->index(0, 0)));
+  Bytes->setCurrentIndex(Bytes->model()->index(3, 0));
+  EXPECT_EQ(ColumnHeaderOf(Bytes, 3, 0), Tenth);
+  Bytes->setCurrentIndex(Bytes->model()->index(1, 2));
+  EXPECT_EQ(ColumnHeaderOf(Bytes, 1, 2), Text(Bytes->model()->index(0, 2)));
 }
 
 }  // namespace

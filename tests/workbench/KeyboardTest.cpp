@@ -1,6 +1,6 @@
 // What the keyboard alone reaches: the RAM view's keypad, marks, hints and menu on the
-// current cell, Tab out of its grid and of the register view's grids, the register view's
-// page buttons.
+// current cell, Tab and Escape out of its grid and of the register view's grids, the
+// register view's page buttons, the ADC block in the order of its picture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +9,10 @@
 #include <QTableView>
 
 #include "links/Board.h"
+#include "tests/common/TestSupport.h"
 #include "tests/workbench/ProgramFixture.h"
 #include "tests/workbench/RamViewFixture.h"
+#include "workbench/TADCForm.h"
 #include "workbench/TLu_Reg2.h"
 
 namespace {
@@ -73,6 +75,11 @@ TEST_F(RamKeyboardTest, TabMovesFromCellToCellAndLeavesPastTheLastOne) {
   form->SGD->setFocus();
   QApplication::processEvents();
   ASSERT_EQ(form->focusWidget(), form->SGD);
+  // From the end of a row to the start of the next, inside the grid.
+  SelectCell(16, 3);
+  Press(form->SGD, Qt::Key_Tab, Qt::NoModifier, "\t");
+  EXPECT_EQ(form->CurrentCell(), QPoint(1, 4));
+  EXPECT_EQ(form->focusWidget(), form->SGD);
   SelectCell(15, 16);
   Press(form->SGD, Qt::Key_Tab, Qt::NoModifier, "\t");
   EXPECT_EQ(form->CurrentCell(), QPoint(16, 16));
@@ -84,6 +91,21 @@ TEST_F(RamKeyboardTest, TabMovesFromCellToCellAndLeavesPastTheLastOne) {
   SelectCell(1, 1);
   Press(form->SGD, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_NE(form->focusWidget(), form->SGD);
+}
+
+TEST_F(RamKeyboardTest, EscapeLeavesTheGridAtOnceAndCtrlHomeAndEndReachItsEnds) {
+  form->activateWindow();
+  form->SGD->setFocus();
+  QApplication::processEvents();
+  SelectCell(5, 7);
+  Press(form->SGD, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(form->CurrentCell(), QPoint(16, 16));
+  Press(form->SGD, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(form->CurrentCell(), QPoint(1, 1));
+  SelectCell(5, 7);
+  Press(form->SGD, Qt::Key_Escape);
+  EXPECT_EQ(form->focusWidget(), form->PBank[0]);
+  EXPECT_EQ(form->CurrentCell(), QPoint(5, 7));
 }
 
 class RegKeyboardTest : public ProgramTest {
@@ -123,6 +145,30 @@ TEST_F(RegKeyboardTest, PageButtonsTakeTheKeyboard) {
     EXPECT_EQ(RegPage, Page);
     EXPECT_TRUE(Button->IsCurrent());
   }
+}
+
+using AdcKeyboardTest = RegKeyboardTest;
+
+// Left to right along the rows of the picture: the supply and clock blocks, the signal path
+// from the inputs to the output, what lies below it, the read buttons last.
+TEST_F(AdcKeyboardTest, TabFollowsTheBlockDiagram) {
+  MainPanel->ShowChild(ADCForm, 3, true);
+  MainPanel->activateWindow();
+  QApplication::processEvents();
+  QWidget* First = ChildOf<QWidget>(ADCForm, "TXLDO");
+  First->setFocus(Qt::TabFocusReason);
+  QStringList Order;
+  for (QWidget* At = First; Order.size() < 60;) {
+    Order << At->objectName();
+    Press(At, Qt::Key_Tab);
+    At = QApplication::focusWidget();
+    if (!At || At == First) break;
+  }
+  EXPECT_EQ(Order, QStringList({"TXLDO",     "ENLDO",    "PREFOS",   "Label8",     "PEXOSC",     "PSDOH",
+                                "PVINP1",    "PVINN1",   "PVINP2",   "PVINN2",     "TXINX",      "INX00",
+                                "TXPGAGN",   "TXDCSET",  "TXADGN",   "PENADC",     "COMOSR",     "BRDADC",
+                                "PTemp",     "VERBUFFon0", "VERBUFFon1", "PFRb",   "PENRB",      "TXADCObit",
+                                "TXADCOMD",  "BADCRead", "BTempRead"}));
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Start-up, the slot table, the status bar, shutdown and the release at exit.
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QFile>
 #include <QFileInfo>
@@ -145,6 +150,35 @@ TEST_F(ProgramTest, EveryWindowOpensWhollyInsideTheArea) {
   }
 }
 
+// The shown controls of Form that are not wholly inside it and every parent between.
+QStringList CutControls(QWidget* Form) {
+  QStringList Cut;
+  for (QWidget* W : Form->findChildren<QWidget*>()) {
+    const bool Control = qobject_cast<QLabel*>(W) || qobject_cast<QAbstractButton*>(W) ||
+                         qobject_cast<QComboBox*>(W) || qobject_cast<QLineEdit*>(W) ||
+                         qobject_cast<QAbstractItemView*>(W);
+    if (!Control || !W->isVisibleTo(Form)) continue;
+    bool Whole = true;
+    for (QWidget* P = W->parentWidget(); Whole && P; P = P == Form ? nullptr : P->parentWidget())
+      Whole = P->rect().contains(QRect(W->mapTo(P, QPoint(0, 0)), W->size()));
+    if (!Whole) Cut << W->objectName() + QLatin1Char(':') + W->accessibleName();
+  }
+  return Cut;
+}
+
+TEST_F(ProgramTest, OnTheSmallestScreenEveryControlShowsWhole) {
+  // 1024 x 768, less a title bar.
+  MainPanel->setGeometry(0, 0, 1024, 740);
+  QApplication::processEvents();
+  for (int Slot : {1, 2, 3, 7, 8, 9, 11}) {
+    QWidget* Form = MainPanel->FormSlots[Slot].Form;
+    MainPanel->ShowChild(Form, Slot, true);
+    QApplication::processEvents();
+    EXPECT_TRUE(QRect(QPoint(0, 0), MainPanel->MdiArea->viewport()->size()).contains(Frame(Slot)->geometry()));
+    EXPECT_EQ(CutControls(Form), QStringList()) << Form->objectName().toStdString();
+  }
+}
+
 TEST_F(ProgramTest, StatusPanelWidthsStayAsCreatedWhenTheWindowIsResized) {
   const int third = MainPanel->StatusPanels[0]->width();
   EXPECT_GT(third, 0);
@@ -221,6 +255,17 @@ TEST_F(ProgramTest, ClosingDuringALongOperationStopsItAndClosesOnceItEnded) {
   EXPECT_FALSE(MainPanel->close());
   EXPECT_EQ(stops, 1);
   QApplication::processEvents();
+  // Meanwhile a click on the menu bar starts nothing.
+  int scans = 0;
+  QObject::connect(MainPanel->USBScan, &QAction::triggered, [&scans] { ++scans; });
+  QMenuBar* Bar = MainPanel->menuBar();
+  const QPoint At = Bar->actionGeometry(MainPanel->USBScan).center();
+  for (const QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent Click(Type, At, Bar->mapToGlobal(At), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Bar, &Click);
+  }
+  EXPECT_EQ(scans, 0);
   // Nothing of the shutdown step ran while the operation still unwinds.
   EXPECT_TRUE(MainPanel->isVisible());
   EXPECT_TRUE(Shown(1));
