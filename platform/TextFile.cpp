@@ -160,7 +160,6 @@ QByteArray TempCode(const QByteArray& Name, ino_t Inode) {
 
 QByteArray MarkedTemporary(const QByteArray& Path, ino_t Inode) { return Path + TempTag + TempCode(NameOf(Path), Inode); }
 
-bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
 // Entry names the file Opened and bears the mark that file's number gives.
 bool IsMarkedTemporaryOf(const QByteArray& Entry, const QByteArray& Name, const struct stat& Opened) {
@@ -179,11 +178,10 @@ void RemoveStaleTemporaries(const QByteArray& Path) {
     if (Entry.size() != Prefix.size() + TempCodeChars || !Entry.startsWith(Prefix)) continue;
     const QByteArray Temp = Folder + '/' + Entry;
     const Descriptor F(::open(Temp.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat Opened {}, Named {};
+    struct stat Opened {};
     // Locked first, then checked: a file that the name still leads to and that no one holds.
     if (F.Open() && ::flock(F.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(F.Get(), &Opened) == 0 &&
-        S_ISREG(Opened.st_mode) && IsMarkedTemporaryOf(Entry, NameOf(Path), Opened) &&
-        ::lstat(Temp.constData(), &Named) == 0 && SameFile(Named, Opened))
+        S_ISREG(Opened.st_mode) && IsMarkedTemporaryOf(Entry, NameOf(Path), Opened) && NameLeadsTo(Temp, Opened))
       ::unlink(Temp.constData());
   }
   ::closedir(D);
@@ -213,7 +211,7 @@ int CreateTemporary(const QByteArray& Path, mode_t Mode, QByteArray& Temp) {
       if (errno != EEXIST) return -1;
       continue;
     }
-    struct stat Opened {}, Named {};
+    struct stat Opened {};
     if (::flock(Fd, LOCK_EX) != 0 || ::fstat(Fd, &Opened) != 0) {
       const int Error = errno;
       ::unlink(Temp.constData());
@@ -224,7 +222,7 @@ int CreateTemporary(const QByteArray& Path, mode_t Mode, QByteArray& Temp) {
     const QByteArray Marked = MarkedTemporary(Path, Opened.st_ino);
     if (RenameNoReplace(Temp, Marked)) Temp = Marked;
     // The name must still lead to the file held (nothing took it away in between).
-    if (::lstat(Temp.constData(), &Named) == 0 && SameFile(Named, Opened)) return Fd;
+    if (NameLeadsTo(Temp, Opened)) return Fd;
     ::close(Fd);
   }
   errno = EEXIST;
@@ -473,6 +471,11 @@ SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes) {
   }
   R.Ok = true;
   return R;
+}
+
+bool NameLeadsTo(const QByteArray& Path, const struct stat& Held) {
+  struct stat Named {};
+  return ::lstat(Path.constData(), &Named) == 0 && Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino;
 }
 
 SyncFunction SetSyncFunction(SyncFunction Function) { return std::exchange(Sync, Function ? Function : &FlushToDisk); }

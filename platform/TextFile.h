@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+struct stat;
+
 class InOutError : public std::runtime_error {
  public:
   explicit InOutError(const QString& Text);
@@ -89,6 +91,10 @@ bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& E
 // Tests put in one that fails. Returns the one it replaces.
 using SyncFunction = int (*)(int Fd);
 SyncFunction SetSyncFunction(SyncFunction Sync);
+
+// The name Path still leads (a last symbolic link not followed) to the file that Held was
+// taken of: nothing replaced it since it was opened.
+bool NameLeadsTo(const QByteArray& Path, const struct stat& Held);
 
 // Run once at the start of every program: a write past the file-size limit (ulimit -f)
 // then fails with EFBIG and is reported like a full disk, instead of ending the program.

@@ -32,8 +32,6 @@ QByteArray MarkText(const struct stat& Folder) {
          QByteArray::number(static_cast<qulonglong>(Folder.st_ino)) + '\n';
 }
 
-bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
-
 // Everything inside the open folder Fd, found and removed through it (never through a
 // symbolic link), the mark last: a folder that could not be emptied stays marked for the
 // next clean-up. False when something stays.
@@ -79,9 +77,8 @@ class WorkFolder {
   ~WorkFolder() {
     if (fd_ < 0) return;
     // Emptied and removed while still locked, so no one else meets it half gone.
-    struct stat Opened {}, Named {};
-    if (RemoveContents(fd_) && ::fstat(fd_, &Opened) == 0 && ::lstat(QFile::encodeName(path_).constData(), &Named) == 0 &&
-        SameFile(Opened, Named))
+    struct stat Opened {};
+    if (RemoveContents(fd_) && ::fstat(fd_, &Opened) == 0 && NameLeadsTo(QFile::encodeName(path_), Opened))
       ::rmdir(QFile::encodeName(path_).constData());
     ::close(fd_);
   }
@@ -99,7 +96,7 @@ class WorkFolder {
         return false;
       }
       // Locked before it is marked, so no one takes a live folder for a leftover.
-      struct stat Opened {}, Named {};
+      struct stat Opened {};
       if (::flock(Fd, LOCK_EX) != 0 || ::fstat(Fd, &Opened) != 0) {
         const int Error = errno;
         ::rmdir(Name.constData());
@@ -109,7 +106,7 @@ class WorkFolder {
       }
       // The name must still lead to the folder held; else it is not ours to touch, and
       // another is made.
-      if (::lstat(Name.constData(), &Named) != 0 || !SameFile(Opened, Named)) {
+      if (!NameLeadsTo(Name, Opened)) {
         ::close(Fd);
         continue;
       }
@@ -209,10 +206,10 @@ void RemoveStaleXlsxWork() {
     const QByteArray Folder = Temp + '/' + Entry;
     const int Fd = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0) continue;
-    struct stat Opened {}, Named {};
+    struct stat Opened {};
     // This user's, held by no export, still under this name, and marked as the program's.
     if (::fstat(Fd, &Opened) == 0 && Opened.st_uid == ::geteuid() && ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(Folder.constData(), &Named) == 0 && SameFile(Opened, Named) && HasMark(Fd, Opened) &&
+        NameLeadsTo(Folder, Opened) && HasMark(Fd, Opened) &&
         RemoveContents(Fd))
       ::rmdir(Folder.constData());
     ::close(Fd);
