@@ -918,7 +918,7 @@ TEST_F(FileWritersTest, ANameAsLongAsTheFolderTakesIsSaved) {
   ASSERT_EQ(Left.size(), 2) << Shown(Left);
   EXPECT_TRUE(Left[1].contains(".lusave-")) << Shown(Left);
   EXPECT_EQ(QFile::decodeName(QFile::encodeName(Left[1])), Left[1]);  // whole characters only
-  SaveSettingsFile(D + Name);
+  EXPECT_EQ(Thrown([&] { SaveSettingsFile(D + Name); }).toStdString(), "");
   EXPECT_EQ(Shown(Listing(D)), Shown({"TEMP", Name}));
 }
 
