@@ -558,7 +558,7 @@ SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes) {
   int Errno = 0;
   QString Refusal;
   if (!Resolve(QFile::encodeName(FileName), P, Errno, Refusal)) {
-    R.Existed = !Refusal.isEmpty();  // something is there: a link or a file
+    R.Existed = !Refusal.isEmpty() || Errno == EISDIR;  // something is there: a link, a file, a folder
     R.Reason = Refusal.isEmpty() ? SystemReason(Errno) : Refusal;
     return R;
   }
