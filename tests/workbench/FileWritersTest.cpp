@@ -5,8 +5,10 @@
 // the disk refuses comes through the writer's sync seam. The old file must stay byte for
 // byte, the failure must be reported with the system's reason, and nothing else may appear
 // beside it, nor anything of the user's go. A save as root over another user's file keeps
-// its owner, group and mode; a save keeps the file's ACL and extended attributes; two
-// programs at once take nothing of each other's.
+// its owner, group and mode; a save keeps the file's ACL, extended attributes, file
+// capability and set-ID bits, and every name of a hard-linked file; a save writes the file
+// its name leads to as the kernel follows links, and refuses another user's link or file in
+// a shared sticky folder; two programs at once take nothing of each other's.
 #include <gtest/gtest.h>
 
 #include <QDir>
