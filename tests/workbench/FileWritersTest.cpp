@@ -1093,7 +1093,7 @@ TEST_F(FileWritersTest, AWorkFolderAKilledExportLeftGoesAtTheNextStartOrExport) 
   Copy[Copy.size() - 1] = Copy.endsWith('0') ? '1' : '0';
   ASSERT_TRUE(RunTool("cp", {"-a", W.filePath(Left[0]), W.filePath(Copy)}));
   const QDir T(Tmp.Dir.path());
-  for (const QString& Name : {"Lu2957HID-xlsx-backup", "Lu2957HID-xlsx-kept"}) {
+  for (const QString Name : {"Lu2957HID-xlsx-backup", "Lu2957HID-xlsx-kept"}) {
     ASSERT_TRUE(T.mkdir(Name));
     PutOld(T.filePath(Name + "/results.xlsx"), 0644);
   }
