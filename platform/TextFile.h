@@ -5,7 +5,7 @@
 // or not at all.
 //
 // Every file the program reads is split into lines here, and every file it saves goes
-// through SaveWhole.
+// through SaveWhole (platform/FileReplace).
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-struct stat;
+#include "platform/FileReplace.h"
 
 class InOutError : public std::runtime_error {
  public:
@@ -60,41 +60,6 @@ QList<QByteArray> SplitLines(const QByteArray& Text, bool* LastLineEnded = nullp
 
 // The whole of a file's bytes; False with the system's reason in Error.
 bool ReadFileWhole(const QString& FileName, QByteArray& Bytes, QString& Error);
-
-// How a save ended.
-struct SaveResult {
-  bool Ok = false;
-  bool Opened = false;   // False: the file could not be opened for writing; nothing was written
-  bool Existed = false;  // the file was there before (it is rewritten, not created)
-  QString Reason;        // the system's reason when not Ok
-};
-
-// Replaces FileName with Bytes. Nothing replaces the old file unless every byte was
-// written and flushed to the disk; the new file keeps the old one's owner, group, mode,
-// POSIX ACL and extended attributes. Where the folder refuses the temporary file (or the
-// owner, the ACL or an attribute cannot be given to it), an existing file is rewritten in
-// place and given its old contents back when that fails. An existing file that may not be
-// written is refused. A symbolic link is followed. When the disk refuses to flush the
-// folder after the rename, the new contents are in place but the save is reported failed
-// (they may not last a power cut).
-//
-// The temporary file beside the file is NAME.lusave- and sixteen hex digits that the
-// program computes from NAME and the file's inode: one that a killed program left behind
-// is removed at the next save of the same file, and only such a one (a user's
-// NAME.lusave-backup stays).
-SaveResult SaveWhole(const QString& FileName, const QByteArray& Bytes);
-// SaveWhole; False with the reason in Error.
-bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error);
-
-// How a written file, and then its folder, is flushed to the disk before it counts as
-// saved (fdatasync for a file, fsync for a folder); 0 on success, else -1 with errno set.
-// Tests put in one that fails. Returns the one it replaces.
-using SyncFunction = int (*)(int Fd);
-SyncFunction SetSyncFunction(SyncFunction Sync);
-
-// The name Path still leads (a last symbolic link not followed) to the file that Held was
-// taken of: nothing replaced it since it was opened.
-bool NameLeadsTo(const QByteArray& Path, const struct stat& Held);
 
 // Run once at the start of every program: a write past the file-size limit (ulimit -f)
 // then fails with EFBIG and is reported like a full disk, instead of ending the program.

@@ -5,165 +5,72 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/FileReplace.h"
 #include "platform/TextFile.h"
 
 namespace {
 
-// The private folders the workbook is made in: <temporary folder>/Lu2957HID-xlsx-XXXXXX,
-// each holding the program's mark: a file whose text names the folder's own number (its
-// inode), written after the folder is locked. The name alone proves nothing (a user's
-// folder may have it); a folder whose mark names another number is a copy, not the
-// program's.
-constexpr char WorkPrefix[] = "Lu2957HID-xlsx-";
-constexpr int WorkRandomChars = 6;  // as mkdtemp makes them
-constexpr char MarkName[] = ".Lu2957HID-export-work";
-
-QByteArray MarkText(const struct stat& Folder) {
-  return QByteArrayLiteral("Lu2957HID export work folder ") +
-         QByteArray::number(static_cast<qulonglong>(Folder.st_ino)) + '\n';
+// The program's own folder for its work, Lu2957HID in the user's runtime folder
+// ($XDG_RUNTIME_DIR), else in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache):
+// made 0700 and this user's, so no folder of anyone's but the program's is ever among its
+// work folders. Each export makes one in it, xlsx- and a mark (FileReplace's marked
+// entries), locked while the export uses it.
+QByteArray WorkHome() {
+  QByteArray Base = qgetenv("XDG_RUNTIME_DIR");
+  if (!Base.startsWith('/')) Base = qgetenv("XDG_CACHE_HOME");
+  if (!Base.startsWith('/')) Base = QFile::encodeName(QDir::homePath()) + "/.cache";
+  return Base + "/Lu2957HID";
 }
 
-// Everything inside the open folder Fd, found and removed through it (never through a
-// symbolic link), the mark last: a folder that could not be emptied stays marked for the
-// next clean-up. False when something stays.
-bool RemoveContents(int Fd, const char* Last = MarkName) {
-  const int Listed = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-  DIR* D = Listed >= 0 ? ::fdopendir(Listed) : nullptr;
-  if (!D) {
-    if (Listed >= 0) ::close(Listed);
-    return false;
+const EntryMark WorkMark{"xlsx-", "xlsx", "Lu2957HID export work folder"};
+
+// The program's own folder, made (with the folders above it, 0700) when Make; not open,
+// with errno set, when it is missing or is not this user's own folder (a link is not followed).
+FileDescriptor OpenWorkHome(const QByteArray& Home, bool Make) {
+  if (Make)
+    for (qsizetype Slash = Home.indexOf('/', 1); Slash != -1; Slash = Home.indexOf('/', Slash + 1))
+      ::mkdir(Home.left(Slash).constData(), 0700);
+  if (Make && ::mkdir(Home.constData(), 0700) != 0 && errno != EEXIST) return {};
+  FileDescriptor Fd(::open(Home.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat St {};
+  if (Fd.Open() && (::fstat(Fd.Get(), &St) != 0 || St.st_uid != ::geteuid())) {
+    errno = EPERM;
+    return {};
   }
-  ::rewinddir(D);
-  bool All = true;
-  while (const dirent* E = ::readdir(D)) {
-    const char* Name = E->d_name;
-    if (std::strcmp(Name, ".") == 0 || std::strcmp(Name, "..") == 0 || (Last && std::strcmp(Name, Last) == 0))
-      continue;
-    struct stat St {};
-    if (::fstatat(Fd, Name, &St, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(St.st_mode)) {
-      const int Sub = ::openat(Fd, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (Sub < 0) {
-        All = false;
-        continue;
-      }
-      All = RemoveContents(Sub, nullptr) && All;
-      ::close(Sub);
-      All = ::unlinkat(Fd, Name, AT_REMOVEDIR) == 0 && All;
-    } else {
-      All = ::unlinkat(Fd, Name, 0) == 0 && All;
-    }
-  }
-  ::closedir(D);
-  if (All && Last && ::unlinkat(Fd, Last, 0) != 0 && errno != ENOENT) All = false;
-  return All;
+  return Fd;
 }
 
-// A work folder, locked for as long as an export uses it: the lock tells a live export's
-// folder from one a killed program left behind, and the mark tells the program's folders
-// from anyone else's.
+// A work folder, locked for as long as an export uses it; it goes with what it holds.
 class WorkFolder {
  public:
   WorkFolder() = default;
   ~WorkFolder() {
-    if (fd_ < 0) return;
-    // Emptied and removed while still locked, so no one else meets it half gone.
-    struct stat Opened {};
-    if (RemoveContents(fd_) && ::fstat(fd_, &Opened) == 0 && NameLeadsTo(QFile::encodeName(path_), Opened))
-      ::rmdir(QFile::encodeName(path_).constData());
-    ::close(fd_);
+    if (fd_.Open()) RemoveHeldFolder(home_.Get(), entry_, fd_.Get());
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
-  // A new folder in Parent, locked and marked; False with errno set.
-  bool Make(const QString& Parent) {
-    for (int Try = 0; Try < 100; ++Try) {
-      QByteArray Name = QFile::encodeName(Parent) + '/' + WorkPrefix + QByteArray(WorkRandomChars, 'X');
-      if (!::mkdtemp(Name.data())) return false;
-      const int Fd = ::open(Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (Fd < 0) {
-        if (errno == ENOENT) continue;  // taken away before it could be opened: another
-        return false;
-      }
-      // Locked before it is marked, so no one takes a live folder for a leftover.
-      struct stat Opened {};
-      if (::flock(Fd, LOCK_EX) != 0 || ::fstat(Fd, &Opened) != 0) {
-        const int Error = errno;
-        ::rmdir(Name.constData());
-        ::close(Fd);
-        errno = Error;
-        return false;
-      }
-      // The name must still lead to the folder held; else it is not ours to touch, and
-      // another is made.
-      if (!NameLeadsTo(Name, Opened)) {
-        ::close(Fd);
-        continue;
-      }
-      if (!WriteMark(Fd, Opened)) {
-        const int Error = errno;
-        ::rmdir(Name.constData());
-        ::close(Fd);
-        errno = Error;
-        return false;
-      }
-      fd_ = Fd;
-      path_ = QFile::decodeName(Name);
-      return true;
-    }
-    errno = EEXIST;
-    return false;
+  // False with errno set.
+  bool Make(const QByteArray& Home) {
+    home_ = OpenWorkHome(Home, true);
+    if (home_.Open()) fd_ = MakeMarkedEntry(home_.Get(), WorkMark, true, 0700, entry_);
+    return fd_.Open();
   }
-  const QString& Path() const { return path_; }
+  // A file in it, named through the descriptor held: the library writes by name.
+  QByteArray Inside(const char* Name) const {
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd_.Get()) + '/' + Name;
+  }
 
  private:
-  // False with errno set.
-  static bool WriteMark(int Folder, const struct stat& Opened) {
-    const int Fd = ::openat(Folder, MarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd < 0) return false;
-    const QByteArray Text = MarkText(Opened);
-    bool Written = true;
-    for (qsizetype Done = 0; Written && Done < Text.size();) {
-      const ssize_t N = ::write(Fd, Text.constData() + Done, static_cast<size_t>(Text.size() - Done));
-      if (N < 0 && errno == EINTR) continue;
-      if (N == 0) errno = EIO;
-      Written = N > 0;
-      Done += Written ? N : 0;
-    }
-    const int Error = errno;
-    ::close(Fd);
-    if (!Written) ::unlinkat(Folder, MarkName, 0);
-    errno = Error;
-    return Written;
-  }
-
-  int fd_ = -1;
-  QString path_;
+  FileDescriptor home_;
+  FileDescriptor fd_;
+  QByteArray entry_;
 };
-
-// Folder (open as Fd, stat Opened) bears the program's mark: a file of this user's,
-// written by the program, that names this very folder.
-bool HasMark(int Fd, const struct stat& Opened) {
-  const int M = ::openat(Fd, MarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (M < 0) return false;
-  const QByteArray Expected = MarkText(Opened);
-  struct stat St {};
-  QByteArray Text(Expected.size() + 1, '\0');
-  const bool Regular = ::fstat(M, &St) == 0 && S_ISREG(St.st_mode) && St.st_uid == ::geteuid();
-  const ssize_t N = Regular ? ::read(M, Text.data(), static_cast<size_t>(Text.size())) : -1;
-  ::close(M);
-  return N == Expected.size() && Text.left(N) == Expected;
-}
 
 // Closes (and thereby writes) the workbook; a workbook left open is freed without writing.
 struct WorkbookCloser {
@@ -196,25 +103,8 @@ bool FromTheSystem(lxw_error Rc) {
 }  // namespace
 
 void RemoveStaleXlsxWork() {
-  const QByteArray Temp = QFile::encodeName(QDir::tempPath());
-  DIR* D = ::opendir(Temp.constData());
-  if (!D) return;
-  const QByteArray Prefix(WorkPrefix);
-  while (const dirent* E = ::readdir(D)) {
-    const QByteArray Entry(E->d_name);
-    if (Entry.size() != Prefix.size() + WorkRandomChars || !Entry.startsWith(Prefix)) continue;
-    const QByteArray Folder = Temp + '/' + Entry;
-    const int Fd = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (Fd < 0) continue;
-    struct stat Opened {};
-    // This user's, held by no export, still under this name, and marked as the program's.
-    if (::fstat(Fd, &Opened) == 0 && Opened.st_uid == ::geteuid() && ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
-        NameLeadsTo(Folder, Opened) && HasMark(Fd, Opened) &&
-        RemoveContents(Fd))
-      ::rmdir(Folder.constData());
-    ::close(Fd);
-  }
-  ::closedir(D);
+  const FileDescriptor Home = OpenWorkHome(WorkHome(), false);
+  if (Home.Open()) RemoveMarkedLeftovers(Home.Get(), WorkMark, true);
 }
 
 bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
@@ -222,15 +112,17 @@ bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
   RemoveStaleXlsxWork();
   // libxlsxwriter writes by name: into a private folder that goes whatever happens; the
   // finished workbook then reaches Path through the program's one writer.
+  const QByteArray Home = WorkHome();
+  const auto Refused = [&](int Errno) {
+    return QStringLiteral("Cannot make the sheet for %1 in the work folder %2: %3")
+        .arg(QDir::toNativeSeparators(Path), QFile::decodeName(Home), QString::fromLocal8Bit(std::strerror(Errno)));
+  };
   WorkFolder Work;
-  if (!Work.Make(QDir::tempPath())) {
-    Error = QStringLiteral("Cannot make the sheet for %1 in the temporary folder %2: %3")
-                .arg(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(QDir::tempPath()),
-                     QString::fromLocal8Bit(std::strerror(errno)));
+  if (!Work.Make(Home)) {
+    Error = Refused(errno);
     return false;
   }
-  const QString Part = Work.Path() + QStringLiteral("/sheet.xlsx");
-  const QByteArray PartName = QFile::encodeName(Part);
+  const QByteArray PartName = Work.Inside("sheet.xlsx");
 
   {
     WorkbookCloser W;
@@ -266,18 +158,14 @@ bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
     const int Refusal = errno;
     if (Rc != LXW_NO_ERROR) {
       // The library names only its own step ("Zip generic error ZIP_ERRNO"); the system's
-      // reason (a full temporary folder) is what the engineer can act on.
-      Error = FromTheSystem(Rc) && Refusal != 0
-                  ? QStringLiteral("Cannot make the sheet for %1 in the temporary folder %2: %3")
-                        .arg(QDir::toNativeSeparators(Path), QDir::toNativeSeparators(QDir::tempPath()),
-                             QString::fromLocal8Bit(std::strerror(Refusal)))
-                  : QString::fromUtf8(lxw_strerror(Rc));
+      // reason (a full disk) is what the engineer can act on.
+      Error = FromTheSystem(Rc) && Refusal != 0 ? Refused(Refusal) : QString::fromUtf8(lxw_strerror(Rc));
       return false;
     }
   }
 
   QByteArray Bytes;
-  if (!ReadFileWhole(Part, Bytes, Error)) return false;
+  if (!ReadFileWhole(QFile::decodeName(PartName), Bytes, Error)) return false;
   if (WriteFileWhole(Path, Bytes, Error)) return true;
   Error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(Path), Error);
   return false;

@@ -15,12 +15,13 @@ struct XlsxCell {
 // Writes a new workbook holding one worksheet named SheetName with the given cells, whole
 // or not at all: an existing file at Path stays as it was when writing fails. False with a
 // reason in Error on failure (the system's, where a file operation was refused). The
-// workbook is made in a work folder of its own in the temporary folder, which goes again.
+// workbook is made in a work folder of its own, which goes again, inside the program's own
+// folder: Lu2957HID in $XDG_RUNTIME_DIR, else in $XDG_CACHE_HOME or ~/.cache.
 bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
                     const std::vector<XlsxCell>& Cells, QString& Error);
 
-// Removes the work folders that killed exports left in the temporary folder: only those
-// the program can prove it made (this user's, holding the mark the program writes in each
-// and that names that very folder) and that no export is using. A folder of the same name
-// without that mark is left alone. Run at start and before every export.
+// Removes the work folders that killed exports left in the program's own folder: this
+// user's, named with the mark the program computes from each folder's own inode, and used
+// by no export. Nothing outside that folder is looked at. Run at start and before every
+// export.
 void RemoveStaleXlsxWork();

@@ -5,11 +5,14 @@
 // the disk refuses comes through the writer's sync seam. The old file must stay byte for
 // byte, the failure must be reported with the system's reason, and nothing else may appear
 // beside it, nor anything of the user's go. A save as root over another user's file keeps
-// its owner, group and mode; a save keeps the file's ACL and extended attributes; two
-// programs at once take nothing of each other's.
+// its owner, group and mode; a save keeps the file's ACL, extended attributes, file
+// capability and set-ID bits, and every name of a hard-linked file; a save writes the file
+// its name leads to as the kernel follows links, and refuses another user's link or file in
+// a shared sticky folder; two programs at once take nothing of each other's.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -88,33 +91,51 @@ struct stat StatOf(const QString& Path) {
 }
 
 // A disk that takes the bytes but refuses to flush them.
-int RefusedFlush(int) {
+int RefusedFlush(int, Flush) {
   errno = EIO;
   return -1;
 }
 
-int KillAtFlush(int) {
+int KillAtFlush(int, Flush) {
   raise(SIGKILL);
   return -1;
 }
 
-bool IsFolder(int Fd) {
-  struct stat St {};
-  return fstat(Fd, &St) == 0 && S_ISDIR(St.st_mode);
-}
-
-// A disk that flushes a file but refuses to flush its folder after the rename.
-int RefusedFolderFlush(int Fd) {
-  if (!IsFolder(Fd)) return fdatasync(Fd);
+// A disk that flushes a file's bytes but refuses the flush that makes the rename last (the
+// folder's, or the file system's where the folder may not be read).
+int RefusedFolderFlush(int Fd, Flush What) {
+  if (What == Flush::FileData) return fdatasync(Fd);
   errno = EIO;
   return -1;
 }
 
 // Holds the process still once the bytes are written (its save or export is live) until
 // the parent lets it go on.
-int StopAtFlush(int Fd) {
-  if (!IsFolder(Fd)) raise(SIGSTOP);
+int StopAtFlush(int, Flush What) {
+  if (What == Flush::FileData) raise(SIGSTOP);
   return 0;
+}
+
+// The process's descriptors run out once the file's bytes are written: nothing more can
+// be opened (EMFILE), the folder to flush it neither.
+int DescriptorsRunOutAtFlush(int Fd, Flush What) {
+  if (What == Flush::FileData) {
+    rlimit Limit{};
+    getrlimit(RLIMIT_NOFILE, &Limit);
+    Limit.rlim_cur = 64;
+    setrlimit(RLIMIT_NOFILE, &Limit);
+    while (dup(Fd) >= 0) {
+    }
+    return fdatasync(Fd);
+  }
+  return What == Flush::Folder ? fsync(Fd) : syncfs(Fd);
+}
+
+// A system that gives no extended attribute (as one refuses a file capability to a user
+// without the right to set it).
+int RefusedAttribute(int, const char*, const void*, size_t, int) {
+  errno = EPERM;
+  return -1;
 }
 
 QStringList Listing(const QString& Folder) {
@@ -137,7 +158,12 @@ struct ChildSetting {
   bool KilledAtFlush = false;  // killed once the bytes are written, before they replace anything
   bool FolderFlushFails = false;  // the file's flush goes through, the folder's is refused
   bool StoppedAtFlush = false;    // stops (SIGSTOP) once the bytes are written
+  bool DescriptorsRunOut = false;  // no descriptor left once the bytes are written
+  bool AttributesRefused = false;  // every extended attribute refused
 };
+
+// The runtime folder of the user the child runs as (its exports' work folders go there).
+QByteArray ChildRuntime;
 
 // The user the child runs as.
 uid_t ChildUser() { return geteuid() == 0 ? 65534 : geteuid(); }
@@ -178,6 +204,7 @@ Child StartChild(const ChildSetting& Setting, const std::function<QByteArray()>&
     if (geteuid() == 0 && !Setting.KeepRoot) {
       Ok = setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
       prctl(PR_SET_DUMPABLE, 1);
+      qputenv("XDG_RUNTIME_DIR", ChildRuntime);
     }
     // The file-size signal as a shell leaves it; only the program's own start-up step
     // decides what it does.
@@ -191,6 +218,8 @@ Child StartChild(const ChildSetting& Setting, const std::function<QByteArray()>&
     if (Setting.KilledAtFlush) SetSyncFunction(&KillAtFlush);
     if (Setting.FolderFlushFails) SetSyncFunction(&RefusedFolderFlush);
     if (Setting.StoppedAtFlush) SetSyncFunction(&StopAtFlush);
+    if (Setting.DescriptorsRunOut) SetSyncFunction(&DescriptorsRunOutAtFlush);
+    if (Setting.AttributesRefused) SetAttributeFunction(&RefusedAttribute);
     const QByteArray Out = Ok ? Body() : QByteArray("could not drop privileges or set the limit");
     for (qsizetype Done = 0; Done < Out.size();) {
       const ssize_t N = write(Fd[1], Out.constData() + Done, static_cast<size_t>(Out.size() - Done));
@@ -272,6 +301,12 @@ struct Writer {
   bool SameBytesEachTime = true;       // the sheet carries the time it was made
 };
 
+QString Export(const QString& Sheet) {
+  QString Error;
+  WriteXlsxSheet(Sheet, QString::fromLatin1(RamSheetName), RamExportCells(), Error);
+  return Error;
+}
+
 QString Reported(const ScriptedUi& Ui) {
   QString Text;
   for (const auto& M : Ui.Messages) Text += M.Text + '\n';
@@ -284,7 +319,11 @@ enum class Marks {
   AclAndAttribute,      // an ACL entry for another user (group bits = the ACL mask) and a user.* attribute
   FolderDefaultAcl,     // none itself, but its folder has a default ACL that a new file would take
   UnreadableAttribute,  // a user.* attribute of a write-only file: the saver may not read it
+  Capability,           // a file capability (security.capability), which a write to the file clears
 };
+
+// A file capability: CAP_NET_RAW permitted and effective (struct vfs_cap_data, revision 2).
+const QByteArray Capability = QByteArray::fromHex("0100000200200000000000000000000000000000");
 
 // The scenes every writer goes through.
 struct Scene {
@@ -299,9 +338,12 @@ struct Scene {
   bool NewContentsStay = false;  // refused only once the new contents were in place
   Marks Attributes = Marks::None;
   bool ChildsFile = false;  // the old file belongs to the user the child runs as
+  mode_t FolderMode = 0;    // of the file's folder, where not as ReadOnlyFolder makes it
+  bool SecondName = false;  // the old file has a second name (a hard link) in another folder
 };
 constexpr ChildSetting Plain{}, SizeLimited{true}, FlushRefused{false, true}, Root{false, false, true},
-    FolderFlushRefused{.FolderFlushFails = true};
+    FolderFlushRefused{.FolderFlushFails = true}, NoDescriptorLeft{.DescriptorsRunOut = true},
+    AttributesRefused{.AttributesRefused = true};
 const Scene Scenes[] = {
     {"full disk, old file", false, true, 0666, SizeLimited, "File too large"},
     {"full disk, no file", false, false, 0666, SizeLimited, "File too large"},
@@ -321,6 +363,17 @@ const Scene Scenes[] = {
      false, LongOld, "may not be back after a power cut"},
     {"root over another user's file", false, true, 0640, Root, "", true},
     {"root over a read-only file", false, true, 0444, Root, ""},
+    // Flushed through the file system that holds it.
+    {.Name = "a folder the user may not read", .ReadOnlyFolder = false, .OldFile = true, .FileMode = 0666,
+     .Child = Plain, .Reason = "", .ChildsFile = true, .FolderMode = 0333},
+    // Every name sees the new contents: rewritten in place.
+    {.Name = "a file with a second name", .ReadOnlyFolder = false, .OldFile = true, .FileMode = 0666, .Child = Plain,
+     .Reason = "", .ChildsFile = true, .SecondName = true},
+    // The owner's program: the set-ID bits that the write clears are given after it.
+    {.Name = "a set-ID program of the user's", .ReadOnlyFolder = false, .OldFile = true, .FileMode = 06755,
+     .Child = Plain, .Reason = "", .ChildsFile = true},
+    {.Name = "a set-ID program of the user's, read-only folder", .ReadOnlyFolder = true, .OldFile = true,
+     .FileMode = 06755, .Child = Plain, .Reason = "", .ChildsFile = true},
 };
 // The new file is in place, but its folder's flush (the rename) was refused.
 const Scene FolderFlushScenes[] = {
@@ -328,6 +381,14 @@ const Scene FolderFlushScenes[] = {
      "may not last a power cut", true, Marks::None, true},
     {"refused folder flush, no file", false, false, 0666, FolderFlushRefused, "Input/output error", false, Old,
      "may not last a power cut", true},
+    // The folder cannot be opened to be flushed: the file system that holds it is, and refuses.
+    {.Name = "refused flush, a folder the user may not read", .ReadOnlyFolder = false, .OldFile = true,
+     .FileMode = 0666, .Child = FolderFlushRefused, .Reason = "Input/output error", .Says = "may not last a power cut",
+     .NewContentsStay = true, .ChildsFile = true, .FolderMode = 0333},
+    // The folder cannot be opened to be flushed for want of a descriptor.
+    {.Name = "no descriptor left to flush the folder", .ReadOnlyFolder = false, .OldFile = true, .FileMode = 0666,
+     .Child = NoDescriptorLeft, .Reason = "Too many open files", .Says = "may not last a power cut",
+     .NewContentsStay = true, .ChildsFile = true},
 };
 // Set with setfacl and setxattr on the test folder's file system.
 const Scene AttributeScenes[] = {
@@ -341,6 +402,13 @@ const Scene AttributeScenes[] = {
     // rewritten in place: refused.
     {"a write-only file with a user attribute", false, true, 0200, Plain, "Permission denied", false, Old, "", false,
      Marks::UnreadableAttribute, true},
+    // The system gives the new file no attribute: the file is rewritten in place.
+    {"a file with an ACL and a user attribute, attributes refused", false, true, 0660, AttributesRefused, "", false,
+     Old, "", false, Marks::AclAndAttribute, true},
+    // Given after the bytes, which clear it; in place, given back after them.
+    {"root's program with a file capability", false, true, 0755, Root, "", false, Old, "", false, Marks::Capability},
+    {.Name = "root's program with a file capability and a second name", .ReadOnlyFolder = false, .OldFile = true,
+     .FileMode = 0755, .Child = Root, .Reason = "", .Attributes = Marks::Capability, .SecondName = true},
 };
 
 class FileWritersTest : public ProgramTest {
@@ -358,6 +426,11 @@ class FileWritersTest : public ProgramTest {
     for (int k = 1; k <= 3; ++k)
       for (int s = 0; s <= 3; ++s) SetCell(SweepControls(TMP).RegChg, k, s, QString::number(30 + k + s));
     ASSERT_TRUE(MainPanel->RestoreWin1->FileName().endsWith(".wst"));
+    // The program folders' parent lets the child in; the child has a runtime folder of its own.
+    chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ChildRuntime = QFile::encodeName(dir.filePath("child-runtime"));
+    ASSERT_EQ(mkdir(ChildRuntime.constData(), 0700), 0);
+    ASSERT_EQ(chown(ChildRuntime.constData(), ChildUser(), ChildGroup()), 0);
   }
 
   // Catches what a writer throws as its report.
@@ -418,27 +491,51 @@ class FileWritersTest : public ProgramTest {
   // Every writer through every scene, each in a child process.
   template <size_t N>
   void RunTable(const Scene (&Table)[N]) {
-    const QString SavedDir = AppDir;
-    const QString SavedBase = MainPanel->RestoreWin1->FileName().chopped(4);
-    // The program folder's parent must let the child in.
-    chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    for (const Writer& W : Writers()) {
-      SCOPED_TRACE(W.Name);
-      // What the writer saves when nothing is in its way.
-      const QString Plain = NewFolder();
-      AppDir = Plain;
-      ASSERT_TRUE(W.Save(Plain).isEmpty());
-      AppDir = SavedDir;
-      const QByteArray Whole = ReadAll(Plain + W.File);
-      ASSERT_GT(Whole.size(), static_cast<qsizetype>(SizeLimit));
+    ForEveryWriter([&](const Writer& W, const QByteArray& Whole) {
       for (const Scene& S : Table) {
         SCOPED_TRACE(S.Name);
         if (S.Child.KeepRoot && geteuid() != 0) continue;  // only root may save over another user's file
         RunScene(W, S, Whole);
       }
+    });
+  }
+
+  // Runs Body for every writer, with what the writer saves when nothing is in its way; the
+  // program folder and the geometry file's name are put back after.
+  void ForEveryWriter(const std::function<void(const Writer&, const QByteArray& Whole)>& Body) {
+    const QString SavedDir = AppDir;
+    const QString SavedBase = MainPanel->RestoreWin1->FileName().chopped(4);
+    for (const Writer& W : Writers()) {
+      SCOPED_TRACE(W.Name);
+      const QString Plain = NewFolder();
+      AppDir = Plain;
+      const QString Report = W.Save(Plain);
+      AppDir = SavedDir;
+      EXPECT_TRUE(Report.isEmpty()) << Report.toStdString();
+      const QByteArray Whole = ReadAll(Plain + W.File);
+      EXPECT_GT(Whole.size(), static_cast<qsizetype>(SizeLimit));
+      if (Report.isEmpty()) Body(W, Whole);
     }
     AppDir = SavedDir;
     MainPanel->RestoreWin1->SetFileBase(SavedBase);
+  }
+
+  // Runs a writer with D as the program folder; what it reported.
+  static QString SaveIn(const Writer& W, const QString& D) {
+    const QString SavedDir = AppDir;
+    AppDir = D;
+    const QString Report = W.Save(D);
+    AppDir = SavedDir;
+    return Report;
+  }
+
+  // The file a writer saved holds what it saves (the sheet: a whole one).
+  static void ExpectSaved(const Writer& W, const QByteArray& Saved, const QByteArray& Whole) {
+    if (W.SameBytesEachTime) {
+      EXPECT_EQ(Saved, Whole);
+    } else {
+      EXPECT_TRUE(WholeZip(Saved));
+    }
   }
 
   void RunScene(const Writer& W, const Scene& S, const QByteArray& Whole) {
@@ -460,6 +557,7 @@ class FileWritersTest : public ProgramTest {
       const QByteArray Path = QFile::encodeName(F);
       if (S.ChildsFile) {
         ASSERT_EQ(chown(Path.constData(), ChildUser(), ChildGroup()), 0);
+        ASSERT_EQ(chmod(Path.constData(), S.FileMode), 0);  // the change of owner cleared the set-ID bits
       }
       if (S.Attributes == Marks::AclAndAttribute) {
         // Group r--, another user rw-: the mode's group bits show the mask, rw-.
@@ -471,20 +569,29 @@ class FileWritersTest : public ProgramTest {
       if (S.Attributes == Marks::AclAndAttribute || S.Attributes == Marks::UnreadableAttribute) {
         ASSERT_EQ(setxattr(Path.constData(), "user.origin", "bench 7", 7, 0), 0) << strerror(errno);
       }
+      if (S.Attributes == Marks::Capability) {
+        ASSERT_EQ(setxattr(Path.constData(), "security.capability", Capability.constData(), Capability.size(), 0), 0)
+            << strerror(errno);
+      }
+      if (S.SecondName) {
+        QDir().mkpath(D + "second-names");
+        ASSERT_EQ(link(Path.constData(), QFile::encodeName(SecondName(D, F)).constData()), 0) << strerror(errno);
+      }
     }
     if (S.Attributes == Marks::FolderDefaultAcl) {
       ASSERT_TRUE(RunTool("setfacl", {"-d", "-m", QStringLiteral("u:%1:rwx").arg(OtherUser), Folder}));
     }
     chmod(QFile::encodeName(D).constData(), 0777);
     chmod(QFile::encodeName(D + "TEMP").constData(), 0777);
-    chmod(QFile::encodeName(Folder).constData(), S.ReadOnlyFolder ? 0555 : 0777);
+    chmod(QFile::encodeName(Folder).constData(), S.FolderMode ? S.FolderMode : S.ReadOnlyFolder ? 0555 : 0777);
     const QStringList Before = Listing(Folder);
     std::vector<QString> AclBefore;
-    std::vector<QByteArray> AttributeBefore;
+    std::vector<QByteArray> AttributeBefore, CapabilityBefore;
     const bool Marked = S.Attributes != Marks::None;
     for (const QString& F : Files) {
       AclBefore.push_back(Marked ? AclOf(F) : QString());
       AttributeBefore.push_back(Marked ? AttributeOf(F, "user.origin") : QByteArray());
+      CapabilityBefore.push_back(Marked ? AttributeOf(F, "security.capability") : QByteArray());
     }
     // The file keeps what it carried, saved or not.
     const auto CheckAttributes = [&] {
@@ -492,6 +599,8 @@ class FileWritersTest : public ProgramTest {
       for (size_t I = 0; I < Files.size(); ++I) {
         EXPECT_EQ(AclOf(Files[I]).toStdString(), AclBefore[I].toStdString()) << Files[I].toStdString();
         EXPECT_EQ(AttributeOf(Files[I], "user.origin"), AttributeBefore[I]) << Files[I].toStdString();
+        EXPECT_EQ(AttributeOf(Files[I], "security.capability").toHex(), CapabilityBefore[I].toHex())
+            << Files[I].toStdString();
       }
     };
 
@@ -548,8 +657,18 @@ class FileWritersTest : public ProgramTest {
         EXPECT_EQ(St.st_mode & 07777, S.FileMode) << F.toStdString();
         EXPECT_EQ(St.st_uid, S.OtherUsers ? OtherUser : S.ChildsFile ? ChildUser() : geteuid()) << F.toStdString();
         EXPECT_EQ(St.st_gid, S.OtherUsers ? OtherGroup : S.ChildsFile ? ChildGroup() : getegid()) << F.toStdString();
+        // Every name of it sees the new contents.
+        if (S.SecondName) {
+          EXPECT_EQ(ReadAll(SecondName(D, F)), ReadAll(F)) << F.toStdString();
+          EXPECT_EQ(StatOf(SecondName(D, F)).st_ino, St.st_ino) << F.toStdString();
+        }
       }
     CheckAttributes();
+  }
+
+  // Where a scene puts a second name of the file F (a hard link), outside its folder.
+  static QString SecondName(const QString& D, const QString& F) {
+    return D + "second-names/" + QFileInfo(F).fileName();
   }
 
   // Whether the test folder's file system takes POSIX ACLs and user.* attributes; Why
@@ -591,6 +710,249 @@ TEST_F(FileWritersTest, EveryWriterKeepsTheFilesAclAndExtendedAttributes) {
   QString Why;
   if (!AttributesTaken(Why)) GTEST_SKIP() << Why.toStdString();
   RunTable(AttributeScenes);
+}
+
+// Makes a symbolic link Path with the text Target, of the user Owner.
+void PlantLink(const QString& Target, const QString& Path, uid_t Owner = geteuid(), gid_t Group = getegid()) {
+  const QByteArray Name = QFile::encodeName(Path);
+  ASSERT_EQ(symlink(QFile::encodeName(Target).constData(), Name.constData()), 0) << strerror(errno);
+  ASSERT_EQ(lchown(Name.constData(), Owner, Group), 0) << strerror(errno);
+}
+
+bool IsLink(const QString& Path) {
+  struct stat St {};
+  return lstat(QFile::encodeName(Path).constData(), &St) == 0 && S_ISLNK(St.st_mode);
+}
+
+// A save through a name writes the file the kernel opens by that name, and reading the name
+// afterwards gives the new contents: a link whose text goes through a linked folder and
+// `..` (the `..` of where that folder leads), the same to a file not there yet, and a
+// program folder that is itself a link, holding a link that climbs out of it with `..`.
+// Nothing is written where the text alone would lead.
+TEST_F(FileWritersTest, EveryWriterWritesTheFileItsNameLeadsTo) {
+  enum Layout { ThroughLinkedFolder, NotThereYet, LinkedProgramFolder };
+  ForEveryWriter([&](const Writer& W, const QByteArray& Whole) {
+    const QString File = QString::fromLatin1(W.File);
+    const QString Base = QFileInfo(File).fileName();
+    for (const Layout L : {ThroughLinkedFolder, NotThereYet, LinkedProgramFolder}) {
+      SCOPED_TRACE(L == ThroughLinkedFolder ? "through a linked folder and .."
+                   : L == NotThereYet       ? "through a linked folder and .., to a file not there yet"
+                                            : "a linked program folder, and .. out of it");
+      const QString Root = NewFolder();
+      QString D = Root, Target, TextLeads;
+      if (L == LinkedProgramFolder) {
+        // bench -> place/bench; place/bench/NAME -> ../shared/NAME: the file is place/shared/NAME.
+        ASSERT_TRUE(QDir().mkpath(Root + "place/bench/TEMP") && QDir().mkpath(Root + "place/shared"));
+        PlantLink("place/bench", Root + "bench");
+        D = Root + "bench/";
+        PlantLink(QStringLiteral("../").repeated(File.count('/') + 1) + "shared/" + Base, Root + "place/bench/" + File);
+        Target = Root + "place/shared/" + Base;
+        TextLeads = Root + "shared/" + Base;
+        PutOld(Target, 0644);
+      } else {
+        // NAME -> sub/../target-NAME, sub -> real/deep: the file is real/target-NAME.
+        const QString F = QFileInfo(Root + File).path() + '/';
+        ASSERT_TRUE(QDir().mkpath(F + "real/deep"));
+        PlantLink("real/deep", F + "sub");
+        PlantLink("sub/../target-" + Base, F + Base);
+        Target = F + "real/target-" + Base;
+        TextLeads = F + "target-" + Base;
+        if (L == ThroughLinkedFolder) PutOld(Target, 0644);
+      }
+      const QString Report = SaveIn(W, D);
+      EXPECT_TRUE(Report.isEmpty()) << Report.toStdString();
+      ExpectSaved(W, ReadAll(D + File), Whole);
+      EXPECT_EQ(ReadAll(Target), ReadAll(D + File));
+      EXPECT_TRUE(IsLink(D + File));
+      EXPECT_FALSE(QFileInfo::exists(TextLeads));
+      if (W.Fallback) { EXPECT_FALSE(QFileInfo::exists(D + W.Fallback)); }
+    }
+  });
+}
+
+// In a folder every user may write to with the sticky bit set (as /tmp), another user's
+// link is not followed and another user's file is not written, whatever the kernel's own
+// guards (fs.protected_symlinks, fs.protected_regular) are set to: the save is refused and
+// says why, and nothing changes. A link of the saver's own or of the folder's owner is
+// followed as anywhere else. The folder is root's; "another user" is uid 1234.
+TEST_F(FileWritersTest, ASharedFolderKeepsOtherUsersLinksAndFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to have the files of two other users";
+  struct Case {
+    const char* Name;
+    bool AsNobody;     // the saver: nobody, else root
+    uid_t LinkOwner;   // of the link the file's name is (or, PlantedFolder, the program folder)
+    bool PlantedFile;  // the name is another user's file itself, not a link
+    bool PlantedFolder;
+    bool Refused;
+  };
+  const Case Cases[] = {
+      {"root, another user's link", false, OtherUser, false, false, true},
+      {"root, another user's file", false, 0, true, false, true},
+      {"root, another user's link for the program folder", false, OtherUser, false, true, true},
+      {"root, its own link", false, 0, false, false, false},
+      {"nobody, another user's link", true, OtherUser, false, false, true},
+      {"nobody, its own link", true, ChildUser(), false, false, false},
+      {"nobody, the folder owner's link", true, 0, false, false, false},
+  };
+  ForEveryWriter([&](const Writer& W, const QByteArray& Whole) {
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      // Every writer takes the same walk, as root's saves show; a second user's, in a child
+      // process each, for the settings and the export.
+      if (C.AsNobody && W.Name != std::string("settings") && W.Name != std::string("spreadsheet export")) continue;
+      const QString Root = NewFolder();
+      // The saver's own private file, where a planted link leads.
+      const QString Private = Root + "private/";
+      ASSERT_TRUE(QDir().mkpath(Private));
+      const QString Secret = Private + "secret.conf";
+      PutOld(Secret, 0600);
+      const uid_t Saver = C.AsNobody ? ChildUser() : 0;
+      ASSERT_EQ(chown(QFile::encodeName(Private).constData(), Saver, Saver), 0);
+      ASSERT_EQ(chown(QFile::encodeName(Secret).constData(), Saver, Saver), 0);
+      chmod(QFile::encodeName(Private).constData(), 0700);
+      // The shared folder: the program folder, or a link to one (PlantedFolder).
+      const QString Shared = Root + "shared/";
+      ASSERT_TRUE(QDir().mkpath(Shared + "TEMP"));
+      QString D = Shared;
+      const QString Name = Shared + W.File;
+      if (C.PlantedFolder) {
+        ASSERT_TRUE(QDir().mkpath(Private + "bench/TEMP"));
+        PlantLink(Private + "bench", Shared + "bench", C.LinkOwner, C.LinkOwner);
+        D = Shared + "bench/";
+        chmod(QFile::encodeName(Shared).constData(), 01777);
+      } else {
+        chmod(QFile::encodeName(Shared).constData(), 0777);
+        chmod(QFile::encodeName(Shared + "TEMP").constData(), 0777);
+        chmod(QFile::encodeName(QFileInfo(Name).path()).constData(), 01777);
+        if (C.PlantedFile) PutOld(Name, 0666, true);
+        else PlantLink(Secret, Name, C.LinkOwner, C.LinkOwner);
+      }
+      const QString Report = C.AsNobody ? QString::fromUtf8(InChild({}, [&] { return SaveIn(W, D).toUtf8(); }))
+                                        : SaveIn(W, D);
+      const QString Planted = C.PlantedFile ? Name : Secret;
+      const bool FallsBack = W.Fallback && C.Refused && !C.PlantedFolder;  // the run's results go to the other name
+      if (!C.Refused || FallsBack) {
+        EXPECT_TRUE(Report.isEmpty()) << Report.toStdString();
+      } else {
+        EXPECT_TRUE(Report.contains("belongs to another user")) << Report.toStdString();
+      }
+      if (C.Refused) {
+        EXPECT_EQ(ReadAll(Planted), Old);
+        const struct stat St = StatOf(Planted);
+        EXPECT_EQ(St.st_uid, C.PlantedFile ? OtherUser : Saver);
+        EXPECT_EQ(St.st_mode & 07777, C.PlantedFile ? 0666u : 0600u);
+        if (FallsBack) ExpectSaved(W, ReadAll(QFileInfo(Name).path() + '/' + W.Fallback), Whole);
+      } else {
+        ExpectSaved(W, ReadAll(Secret), Whole);
+      }
+      if (!C.PlantedFile && !C.PlantedFolder) { EXPECT_TRUE(IsLink(Name)); }
+      if (C.PlantedFolder) {
+        EXPECT_EQ(Shown(Listing(Private + "bench")), "TEMP");
+        EXPECT_EQ(Shown(Listing(Private + "bench/TEMP")), "");
+      }
+    }
+  });
+}
+
+// In a shared folder another user can give a file of hers the name of a temporary that a
+// killed save left (here, her own killed save's): a save removes only the saver's own.
+TEST_F(FileWritersTest, ALeftoverCountsOnlyIfItIsTheSaversOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run a second user";
+  const QString D = NewFolder();
+  chmod(QFile::encodeName(D).constData(), 01777);
+  const QString Cfg = D + "LuADC.cfg";
+  const auto Temporaries = [&D] { return Listing(D).filter("LuADC.cfg.lusave-"); };
+  const auto KilledSave = [&](bool AsNobody) {
+    return InChild({.KeepRoot = !AsNobody, .KilledAtFlush = true}, [&] {
+      SaveSettingsFile(Cfg);
+      return QByteArray("not killed");
+    });
+  };
+  EXPECT_EQ(KilledSave(true), "\nthe child did not end normally");
+  const QStringList Hers = Temporaries();
+  ASSERT_EQ(Hers.size(), 1);
+  EXPECT_EQ(StatOf(D + Hers[0]).st_uid, ChildUser());
+  EXPECT_EQ(KilledSave(false), "\nthe child did not end normally");
+  ASSERT_EQ(Temporaries().size(), 2);
+
+  SaveSettingsFile(Cfg);
+  EXPECT_EQ(Shown(Temporaries()), Shown(Hers));
+  EXPECT_TRUE(QFileInfo(Cfg).size() > 0);
+}
+
+// A name as long as the folder takes (250 bytes: 82 characters of three bytes each, and
+// ".cfg"), new or replaced, is saved through a temporary whose name is cut to fit at a
+// whole character; a killed save's leftover of it goes at the next save.
+TEST_F(FileWritersTest, ANameAsLongAsTheFolderTakesIsSaved) {
+  const QString Name = QString(82, QChar(0x6E2C)) + ".cfg";
+  ASSERT_EQ(QFile::encodeName(Name).size(), 250);
+  const auto Messages = [this](const std::function<void()>& Save) {
+    ui.Messages.clear();
+    Save();
+    return Reported(ui);
+  };
+  const std::vector<std::pair<const char*, std::function<QString(const QString&)>>> Saves = {
+      {"settings", [](const QString& P) { return Thrown([&] { SaveSettingsFile(P); }); }},
+      {"switch-test set-up", [](const QString& P) { return Thrown([&] { WeightCAL->SaveConfig(P); }); }},
+      {"RAM snapshot", [&](const QString& P) { return Messages([&] { Lu_RAM->SaveRamFile(P); }); }},
+      {"ENOB CSV", [&](const QString& P) { return Messages([&] { AnxADC->SAVECOM(P); }); }},
+      {"full sample file", [](const QString& P) { return Thrown([&] { SaveFullFile(*TMP, P, true); }); }},
+      {"spreadsheet export", &Export},
+  };
+  for (const auto& [What, Save] : Saves) {
+    SCOPED_TRACE(What);
+    const QString D = NewFolder();
+    EXPECT_EQ(Save(D + Name).toStdString(), "");
+    EXPECT_GT(QFileInfo(D + Name).size(), 0);
+    EXPECT_EQ(Shown(Listing(D)), Shown({"TEMP", Name}));
+    const ino_t First = StatOf(D + Name).st_ino;
+    EXPECT_EQ(Save(D + Name).toStdString(), "");
+    EXPECT_NE(StatOf(D + Name).st_ino, First);  // replaced whole, not rewritten in place
+    EXPECT_EQ(Shown(Listing(D)), Shown({"TEMP", Name}));
+  }
+  const QString D = NewFolder();
+  EXPECT_EQ(InChild({.KeepRoot = true, .KilledAtFlush = true}, [&] {
+              SaveSettingsFile(D + Name);
+              return QByteArray("not killed");
+            }),
+            "\nthe child did not end normally");
+  const QStringList Left = Listing(D);
+  ASSERT_EQ(Left.size(), 2) << Shown(Left);
+  EXPECT_TRUE(Left[1].contains(".lusave-")) << Shown(Left);
+  EXPECT_EQ(QFile::decodeName(QFile::encodeName(Left[1])), Left[1]);  // whole characters only
+  EXPECT_EQ(Thrown([&] { SaveSettingsFile(D + Name); }).toStdString(), "");
+  EXPECT_EQ(Shown(Listing(D)), Shown({"TEMP", Name}));
+}
+
+// What a write to a file clears (the set-ID bits, a file capability) and the save cannot
+// give back is named in its report; the new contents stay. A capability the system
+// refuses to set (a user without the right to set one), and a set-group-ID bit of a group
+// the user is not in (so the file cannot be given its group either, and is rewritten in place).
+TEST_F(FileWritersTest, ASaveNamesWhatTheFileLost) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file a capability and to run a second user";
+  const QString D = NewFolder();
+  chmod(QFile::encodeName(D).constData(), 0777);
+  const QString Cfg = D + "LuADC.cfg";
+  const auto Save = [&](const ChildSetting& Setting) {
+    return QString::fromUtf8(InChild(Setting, [&] { return Thrown([&] { SaveSettingsFile(Cfg); }).toUtf8(); }));
+  };
+  SaveSettingsFile(Cfg);
+  const QByteArray Whole = ReadAll(Cfg);
+
+  PutOld(Cfg, 0755);
+  const QByteArray Path = QFile::encodeName(Cfg);
+  ASSERT_EQ(setxattr(Path.constData(), "security.capability", Capability.constData(), Capability.size(), 0), 0)
+      << strerror(errno);
+  QString Report = Save({.KeepRoot = true, .AttributesRefused = true});
+  EXPECT_TRUE(Report.contains("file capability")) << Report.toStdString();
+  EXPECT_EQ(ReadAll(Cfg), Whole);
+
+  PutOld(Cfg, 0644);
+  ASSERT_EQ(chown(Path.constData(), ChildUser(), 0), 0);
+  ASSERT_EQ(chmod(Path.constData(), 02755), 0);
+  Report = Save({});
+  EXPECT_TRUE(Report.contains("set-group-ID")) << Report.toStdString();
+  EXPECT_EQ(ReadAll(Cfg), Whole);
 }
 
 // A kill between writing the temporary file and the rename leaves it beside the file; the
@@ -672,21 +1034,34 @@ struct TemporaryFolder {
   QByteArray Saved;
 };
 
-QString Export(const QString& Sheet) {
-  QString Error;
-  WriteXlsxSheet(Sheet, QString::fromLatin1(RamSheetName), RamExportCells(), Error);
-  return Error;
+// The runtime folder for a test, as $XDG_RUNTIME_DIR, and back: the program's own folder
+// for the export's work folders is Lu2957HID in it.
+struct RuntimeFolder {
+  RuntimeFolder() : Saved(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path())); }
+  ~RuntimeFolder() {
+    qputenv("XDG_RUNTIME_DIR", Saved);
+    if (Saved.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+  }
+  QString Work() const { return Dir.filePath(QStringLiteral("Lu2957HID")); }
+  QStringList Folders() const { return Listing(Work()); }
+  QTemporaryDir Dir;
+  QByteArray Saved;
+};
+
+// A start, as the program makes it.
+void Start() {
+  PrepareProcess();
+  signal(SIGXFSZ, SIG_DFL);
 }
 
-// A spreadsheet export killed midway leaves its work folder in the temporary folder; the
-// next start or export removes it, and only what the program can tell it made and no
-// export is using: the user's folders of like names, a copy of a work folder, another
-// user's and a live export's in another program stay.
+// A spreadsheet export killed midway leaves its work folder in the program's own folder
+// (0700, the user's); the next start or export removes it, and only what the program can
+// tell it made and no export is using: the user's entries of like names there, a copy of a
+// work folder, the user's folders of the old names in the temporary folder, another user's
+// leftover and a live export's in another program stay.
 TEST_F(FileWritersTest, AWorkFolderAKilledExportLeftGoesAtTheNextStartOrExport) {
+  const RuntimeFolder Run;  // first: not in the test's temporary folder
   const TemporaryFolder Tmp;
-  // Other users' exports too.
-  chmod(QFile::encodeName(Tmp.Dir.path()).constData(), 0777);
-  chmod(QFile::encodeName(dir.path()).constData(), 0755);
   const QString Sheets = NewFolder();
   chmod(QFile::encodeName(Sheets).constData(), 0777);
   const QString Sheet = Sheets + "sheet.xlsx";
@@ -697,35 +1072,51 @@ TEST_F(FileWritersTest, AWorkFolderAKilledExportLeftGoesAtTheNextStartOrExport) 
     });
   };
   EXPECT_EQ(KilledExport(), "\nthe child did not end normally");
-  const QStringList Left = Tmp.Folders();
+  const QStringList Left = Run.Folders();
   ASSERT_EQ(Left.size(), 1);
-  EXPECT_TRUE(Left[0].startsWith("Lu2957HID-xlsx-")) << Left[0].toStdString();
+  EXPECT_TRUE(Left[0].startsWith("xlsx-")) << Left[0].toStdString();
+  const struct stat Home = StatOf(Run.Work());
+  EXPECT_EQ(Home.st_mode & 07777, 0700u);
+  EXPECT_EQ(Home.st_uid, geteuid());
+  EXPECT_TRUE(Tmp.Folders().isEmpty()) << Shown(Tmp.Folders());
 
-  // The user's own folders, each with a file in it; and a copy of the killed export's.
-  const QStringList Own = {"Lu2957HID-xlsx-backup", "Lu2957HID-xlsx-2024Q1", "Lu2957HID-xlsx-mydata",
-                           "lu2957hid-XLSX-Report", "Lu2957HID-xlsx-kept"};
-  const QDir T(Tmp.Dir.path());
+  // The user's own entries of like names, each with a file in it; a copy of the killed
+  // export's folder under a name of the same shape; the user's folders in the temporary
+  // folder with the names older versions gave work folders, one with the mark they wrote.
+  const QStringList Own = {"xlsx-backup", "xlsx-2024Q1", "xlsx-mydata", "XLSX-Report", "xlsx-0123456789abcdef"};
+  const QDir W(Run.Work());
   for (const QString& Name : Own) {
+    ASSERT_TRUE(W.mkdir(Name));
+    PutOld(W.filePath(Name + "/results.xlsx"), 0644);
+  }
+  QString Copy = Left[0];
+  Copy[Copy.size() - 1] = Copy.endsWith('0') ? '1' : '0';
+  ASSERT_TRUE(RunTool("cp", {"-a", W.filePath(Left[0]), W.filePath(Copy)}));
+  const QDir T(Tmp.Dir.path());
+  for (const QString Name : {"Lu2957HID-xlsx-backup", "Lu2957HID-xlsx-kept"}) {
     ASSERT_TRUE(T.mkdir(Name));
     PutOld(T.filePath(Name + "/results.xlsx"), 0644);
   }
-  const QString Copy = "Lu2957HID-xlsx-copy01";
-  ASSERT_TRUE(T.mkdir(Copy));
-  for (const QString& Name : QDir(T.filePath(Left[0])).entryList(QDir::Files | QDir::Hidden))
-    ASSERT_TRUE(QFile::copy(T.filePath(Left[0] + '/' + Name), T.filePath(Copy + '/' + Name)));
+  PutOld(T.filePath("Lu2957HID-xlsx-kept/.Lu2957HID-export-work"), 0600, false,
+         "Lu2957HID export work folder " + QByteArray::number(quint64(StatOf(T.filePath("Lu2957HID-xlsx-kept")).st_ino)) +
+             "\n");
+  const QStringList InTmp = Tmp.Folders();
   QStringList Expected = Own + QStringList{Copy};
-  if (geteuid() == 0) {
-    // Another user's killed export.
-    EXPECT_EQ(KilledExport(true), "\nthe child did not end normally");
-    for (const QString& Name : Tmp.Folders())
-      if (Name != Left[0] && !Expected.contains(Name)) Expected << Name;
-    ASSERT_EQ(Expected.size(), Own.size() + 2);
-  }
   Expected.sort();
+  QStringList NobodysLeft;
+  if (geteuid() == 0) {
+    // Another user's killed export, in that user's own folder.
+    EXPECT_EQ(KilledExport(true), "\nthe child did not end normally");
+    NobodysLeft = Listing(QFile::decodeName(ChildRuntime) + "/Lu2957HID");
+    EXPECT_EQ(NobodysLeft.size(), 1) << Shown(NobodysLeft);
+  }
 
-  PrepareProcess();  // the next start
-  signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(Shown(Tmp.Folders()), Shown(Expected));
+  Start();
+  EXPECT_EQ(Shown(Run.Folders()), Shown(Expected));
+  EXPECT_EQ(Shown(Tmp.Folders()), Shown(InTmp));
+  if (geteuid() == 0) {
+    EXPECT_EQ(Shown(Listing(QFile::decodeName(ChildRuntime) + "/Lu2957HID")), Shown(NobodysLeft));
+  }
 
   // Another program's export, held still once its workbook is made: its folder is live,
   // and a start meanwhile leaves it.
@@ -734,23 +1125,65 @@ TEST_F(FileWritersTest, AWorkFolderAKilledExportLeftGoesAtTheNextStartOrExport) 
     return Error.isEmpty() ? QByteArray("exported") : Error.toUtf8();
   });
   ASSERT_TRUE(Stopped(Live));
-  const QStringList Held = Tmp.Folders();
+  const QStringList Held = Run.Folders();
   ASSERT_EQ(Held.size(), Expected.size() + 1);
-  PrepareProcess();
-  signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(Shown(Tmp.Folders()), Shown(Held));
+  Start();
+  EXPECT_EQ(Shown(Run.Folders()), Shown(Held));
   kill(Live.Pid, SIGCONT);
   EXPECT_EQ(Finish(Live).toStdString(), "exported");
   EXPECT_TRUE(WholeZip(ReadAll(Sheet)));
-  EXPECT_EQ(Shown(Tmp.Folders()), Shown(Expected));
+  EXPECT_EQ(Shown(Run.Folders()), Shown(Expected));
 
   EXPECT_EQ(KilledExport(), "\nthe child did not end normally");
-  ASSERT_EQ(Tmp.Folders().size(), Expected.size() + 1);
+  ASSERT_EQ(Run.Folders().size(), Expected.size() + 1);
   QFile::remove(Sheet);
   EXPECT_EQ(Export(Sheet), "");  // the next export
-  EXPECT_EQ(Shown(Tmp.Folders()), Shown(Expected));
+  EXPECT_EQ(Shown(Run.Folders()), Shown(Expected));
   EXPECT_TRUE(WholeZip(ReadAll(Sheet)));
-  for (const QString& Name : Own) EXPECT_EQ(ReadAll(T.filePath(Name + "/results.xlsx")), Old) << Name.toStdString();
+  for (const QString& Name : Own) EXPECT_EQ(ReadAll(W.filePath(Name + "/results.xlsx")), Old) << Name.toStdString();
+  EXPECT_EQ(Shown(Tmp.Folders()), Shown(InTmp));
+  EXPECT_EQ(ReadAll(T.filePath("Lu2957HID-xlsx-kept/results.xlsx")), Old);
+}
+
+// Every folder below Root, as paths.
+QStringList FoldersBelow(const QString& Root) {
+  QStringList Found;
+  QDirIterator It(Root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (It.hasNext()) Found << It.next();
+  return Found;
+}
+
+// A user copies a killed export's work folder away (cp -a) and adds a file to it; a start
+// removes the leftover; the user restores the copy into the temporary folder, where ext4
+// gives it the leftover's freed inode at once. The next start leaves it: no folder of the
+// user's is ever among the program's work folders.
+TEST_F(FileWritersTest, AWorkFolderTheUserRestoredStays) {
+  const RuntimeFolder Run;  // first: not in the test's temporary folder
+  const TemporaryFolder Tmp;
+  const QString Sheet = NewFolder() + "sheet.xlsx";
+  const QStringList Before = FoldersBelow(Tmp.Dir.path()) + FoldersBelow(Run.Dir.path());
+  EXPECT_EQ(InChild({.KeepRoot = true, .KilledAtFlush = true}, [&] {
+              Export(Sheet);
+              return QByteArray("not killed");
+            }),
+            "\nthe child did not end normally");
+  QStringList Left;
+  for (const QString& F : FoldersBelow(Tmp.Dir.path()) + FoldersBelow(Run.Dir.path()))
+    if (!Before.contains(F) && QFileInfo(F).fileName().contains("xlsx-")) Left << F;
+  ASSERT_EQ(Left.size(), 1) << Shown(Left);
+  const ino_t LeftInode = StatOf(Left[0]).st_ino;
+
+  const QString Backup = dir.filePath("backup");
+  ASSERT_TRUE(RunTool("cp", {"-a", Left[0], Backup}));
+  PutOld(Backup + "/notes.txt", 0644, false, "my notes\n");
+  Start();
+  EXPECT_FALSE(QFileInfo::exists(Left[0]));
+  const QString Restored = Tmp.Dir.filePath("Lu2957HID-xlsx-restor");
+  ASSERT_TRUE(RunTool("cp", {"-a", Backup, Restored}));
+  SCOPED_TRACE(StatOf(Restored).st_ino == LeftInode ? "the restored folder took the leftover's inode"
+                                                    : "the file system gave the restored folder another inode");
+  Start();
+  EXPECT_EQ(ReadAll(Restored + "/notes.txt"), "my notes\n");
 }
 
 // Every open in a folder waits for the test's answer (the kernel's permission events,
@@ -856,12 +1289,13 @@ TEST_F(FileWritersTest, TwoProgramsSavingOneFileTakeNothingOfEachOther) {
   EXPECT_EQ(Shown(Listing(D)), Shown({"LuADC.cfg", "TEMP"}));
 }
 
-// A program starting (its clean-up of the temporary folder) while another one's export has
+// A program starting (its clean-up of the program's own folder) while another one's export has
 // made its work folder but not yet locked it: the export goes on, and nothing stays.
 TEST_F(FileWritersTest, AProgramStartingDuringAnotherOnesExportLeavesItsWorkFolder) {
-  const TemporaryFolder Tmp;
+  const RuntimeFolder Run;
+  ASSERT_EQ(mkdir(QFile::encodeName(Run.Work()).constData(), 0700), 0);
   const QString Sheet = NewFolder() + "sheet.xlsx";
-  OpenHold Hold(Tmp.Dir.path());
+  OpenHold Hold(Run.Work());
   if (!Hold.Why().isEmpty()) GTEST_SKIP() << Hold.Why().toStdString();
   Child Exporter = StartChild({.KeepRoot = true}, [&] {
     close(Hold.Fd());
@@ -869,7 +1303,7 @@ TEST_F(FileWritersTest, AProgramStartingDuringAnotherOnesExportLeavesItsWorkFold
     return Error.isEmpty() ? QByteArray("exported") : Error.toUtf8();
   });
   Child Starter;
-  EXPECT_TRUE(Hold.Serve(Exporter, "Lu2957HID-xlsx-", [&] {
+  EXPECT_TRUE(Hold.Serve(Exporter, "xlsx-", [&] {
     return StartChild({.KeepRoot = true}, [&] {
       close(Hold.Fd());
       return QByteArray("started");  // the start's clean-up has run
@@ -878,7 +1312,7 @@ TEST_F(FileWritersTest, AProgramStartingDuringAnotherOnesExportLeavesItsWorkFold
   EXPECT_EQ(Finish(Starter).toStdString(), "started");
   EXPECT_EQ(Finish(Exporter).toStdString(), "exported");
   EXPECT_TRUE(WholeZip(ReadAll(Sheet)));
-  EXPECT_EQ(Shown(Tmp.Folders()), "");
+  EXPECT_EQ(Shown(Run.Folders()), "");
 }
 
 }  // namespace
