@@ -131,11 +131,19 @@ class SweepRunTest : public SimTest {
     Rec.Handle = Port.Handle();
     Rec.Opened = true;
   }
-  // Starts a sweep by its button and runs the event loop until it ends.
+  // Starts a sweep by its button and runs the event loop until it ends; one that has not
+  // ended after 30 s of wall time fails the test and is stopped as closing the program does.
   void Run(QPushButton* Button) {
     QEventLoop Loop;
     QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+    QTimer Watchdog;
+    Watchdog.setSingleShot(true);
+    QObject::connect(&Watchdog, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the run did not end";
+      LongOperation::StopAll();
+    });
     Button->click();
+    Watchdog.start(30'000);
     if (TMP->Sweep().Active()) Loop.exec();
   }
   QString File(const char* Name) { return dir.filePath(QString::fromLatin1(Name)); }
