@@ -243,9 +243,10 @@ void TTESTCOM(TTMP& W) {
     QStringList Unset;
     if (Supply == Instrument::Unset) Unset << QStringLiteral("the power supply's");
     if (Calibrator == Instrument::Unset) Unset << QStringLiteral("the calibrator's");
-    const QString NotSet = Unset.isEmpty() ? QString()
-                                           : Unset.join(QStringLiteral(" and ")) +
-                                                 QStringLiteral(" command could not be written (its port failed or went away)");
+    QString NotSet;
+    if (!Unset.isEmpty())
+      NotSet = Unset.join(QStringLiteral(" and ")) +
+               QStringLiteral(" command could not be written (its port failed or went away)");
     TheClock().WaitMs(4000);
 
     bool Measured = false;

@@ -344,19 +344,24 @@ TEST_F(RegView, PanelMenusBitMenuAndKeypadOpenFromTheKeyboard) {
   const Case Cases[] = {{view->PnlWork_B, Qt::Key_Space, view->PMenuReg},
                         {view->PnlIND0_B, Qt::Key_Return, view->PMenuIND},
                         {view->PnlIND1_B, Qt::Key_Menu, view->PMenuIND}};
+  // Each opens named as the view, on its first item.
   for (const Case& C : Cases) {
     EXPECT_TRUE(C.Panel->focusPolicy() & Qt::TabFocus) << C.Panel->objectName().toStdString();
     Key(nullptr, C.Key, C.Key == Qt::Key_Space ? " " : "", C.Panel);
     EXPECT_TRUE(C.Menu->isVisible()) << C.Panel->objectName().toStdString();
+    EXPECT_EQ(C.Menu->activeAction(), C.Menu->actions().value(0));
+    EXPECT_EQ(C.Menu->accessibleName(), view->windowTitle());
     C.Menu->hide();
   }
   EXPECT_EQ(view->Logic.IndSel, 1);
 
-  // On the bit grid, Enter does what a double-click does: the bit menu on a bit, the
-  // keypad on a register's name.
+  // On the bit grid, Enter does what a double-click does: the bit menu on a bit (on "=1"),
+  // the keypad on a register's name.
   view->SREG->setCurrentIndex(view->SREG->model()->index(1, 1));
   Key(view->SREG, Qt::Key_Return, "\r");
   EXPECT_TRUE(view->PMenuBit->isVisible());
+  EXPECT_EQ(view->PMenuBit->activeAction(), view->PMBitSet);
+  EXPECT_EQ(view->PMenuBit->accessibleName(), view->windowTitle());
   view->PMenuBit->hide();
   EXPECT_EQ(view->Logic.BitReg, 0x40);
   EXPECT_EQ(view->Logic.BitNo, 7);
