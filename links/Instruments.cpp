@@ -245,16 +245,18 @@ bool ChamberRun() {
 
 bool ChamberStop() { return ChamberWriteWords(ChamberRegCommand, 1, ChamberCmdStop); }
 
-void ComWriteText(const DevcRS232& Port, const QString& S) {
+bool ComWriteText(const DevcRS232& Port, const QString& S) {
   const QByteArray bytes = S.toLatin1();
+  bool whole = false;
   // A longer text is refused rather than cut: a cut command could set another value.
   if (bytes.size() <= TextMax) {
     std::memcpy(ComTxBuf.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
-    ComWriteBytes(Port, ComTxBuf.data(), static_cast<int>(bytes.size()));
+    whole = ComWriteBytes(Port, ComTxBuf.data(), static_cast<int>(bytes.size()));
   } else {
     ComBytesWritten = 0;
   }
   ComWaitOnPort(Port, TextWaitMs);
+  return whole;
 }
 
 int ComReadLine(const DevcRS232& Port) {
@@ -288,18 +290,20 @@ QString ComTxText(int Len) {
   return QString::fromLatin1(reinterpret_cast<const char*>(ComTxBuf.data()), n);
 }
 
-int ComCommandLine(const DevcRS232& Port, const QString& Cmd) {
+int ComCommandLine(const DevcRS232& Port, const QString& Cmd, bool* Sent) {
   // The port as it was: one whose device goes away meanwhile is let go (Port's handle -1),
   // and no line will come from it.
   const DevcRS232 asSent = Port;
-  ComWriteText(Port, Cmd);
-  ComWriteText(Port, QStringLiteral("\r"));
+  const bool command = ComWriteText(Port, Cmd);
+  const bool end = ComWriteText(Port, QStringLiteral("\r"));
+  if (Sent) *Sent = command && end;
   ComWaitOnPort(asSent, QueryWaitMs);
   ComTxBuf.fill(0);
   return Gone(asSent.Handle) ? 0 : ComReadLine(Port);
 }
 
-bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply) {
+bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply, bool* Sent) {
+  if (Sent) *Sent = false;
   const QByteArray cmd = Cmd.toLatin1();
   if (cmd.size() > QueryMax) return false;
   const intptr_t handle = Port.Handle;
@@ -308,7 +312,8 @@ bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply) {
   std::memcpy(ComTxBuf.data(), cmd.constData(), n);
   ComTxBuf[n] = '\r';
   ComTxBuf[n + 1] = '\n';
-  ComWriteBytes(Port, ComTxBuf.data(), static_cast<int>(n + 2));
+  const bool whole = ComWriteBytes(Port, ComTxBuf.data(), static_cast<int>(n + 2));
+  if (Sent) *Sent = whole;
   ComWaitOnPort(Port, QueryWaitMs);
   if (Gone(handle)) return false;
   const int got = ComStatus(Port) && ComStat.InQue > 0 ? ReadWaiting(Port, ComRxBuf) : 0;

@@ -75,8 +75,8 @@ bool ChamberRun();
 bool ChamberStop();
 
 // Sends S unchanged (nothing appended), then waits 20 ms. A text over 255 characters is
-// not sent (the wait still runs).
-void ComWriteText(const DevcRS232& Port, const QString& S);
+// not sent (the wait still runs). True when S went out whole.
+bool ComWriteText(const DevcRS232& Port, const QString& S);
 // Collects one line ending in CR within 5 s and leaves it at the start of ComTxBuf.
 // Returns its length; 0 on time-out. A line keeps its first 512 characters.
 int ComReadLine(const DevcRS232& Port);
@@ -84,12 +84,13 @@ int ComReadLine(const DevcRS232& Port);
 QString ComTxText(int Len);
 // The calibrator's exchange: Cmd and then CR (ComWriteText each), a 500 ms wait, and the
 // line that answers (ComReadLine into a cleared ComTxBuf). Returns the line's length; 0
-// when none came.
-int ComCommandLine(const DevcRS232& Port, const QString& Cmd);
+// when none came. Sent, when given: both writes went out whole.
+int ComCommandLine(const DevcRS232& Port, const QString& Cmd, bool* Sent = nullptr);
 // Discards waiting input, sends Cmd + CR LF, waits 500 ms, Reply := every byte that came
 // (line end included). False, Reply untouched, when nothing came; a Cmd over 511
-// characters is not sent and returns False at once.
-bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply);
+// characters is not sent and returns False at once. Sent, when given: Cmd + CR LF went
+// out whole (an instrument may take a command it does not answer).
+bool ComQuery(const DevcRS232& Port, const QString& Cmd, QString& Reply, bool* Sent = nullptr);
 
 // The port status query: ComStat and ComErrors. False for a port that is not open.
 // A port whose device went away (a hang-up or an I/O error on the line) is closed here and

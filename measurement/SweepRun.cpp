@@ -61,8 +61,7 @@ bool LoadTemp(TTMP& W) {
 }
 
 ChamberReading ReadTemp(uint16_t& Pv, uint16_t& Second) {
-  // A short answer, or one whose words are not hex digits, is never taken as a temperature;
-  // but it is an answer: only silence is asked again.
+  // A short answer, or one whose words are not hex digits, is never taken as a temperature.
   auto Read = [&] {
     if (!ChamberReadWords(ChamberRegTemp, 2)) return ComBytesRead > 0 ? ChamberReading::Garbled : ChamberReading::None;
     const auto A = ChamberAnswerWord(1), B = ChamberAnswerWord(2);
@@ -71,8 +70,11 @@ ChamberReading ReadTemp(uint16_t& Pv, uint16_t& Second) {
     Second = *B;
     return ChamberReading::Read;
   };
+  // Whatever the first answer lacked, the chamber is asked once more, as a silent one is.
   const ChamberReading First = Read();
-  if (First != ChamberReading::None) return First;
+  if (First == ChamberReading::Read) return First;
+  qCDebug(LogSweep) << (First == ChamberReading::Garbled ? "a chamber answer carried no temperature; asked again"
+                                                         : "the chamber did not answer a reading; asked again");
   TheClock().WaitMs(1000);
   return Read();
 }
@@ -102,6 +104,8 @@ void SweepRun::Start(bool WithChamber) {
   chamber_ = WithChamber;
   closing_ = false;
   failed_.clear();
+  // The last run's end text is not this run's.
+  emit w_.StatusText(1, QString());
   w_.SetRunButtonsEnabled(false);
   // Only closing the program stops every long operation.
   running_ = std::make_unique<LongOperation>([this] {
@@ -180,22 +184,22 @@ void SweepRun::Turn() {
   inTurn_ = false;
 }
 
-void SweepRun::Approach() {
-  uint16_t Pv = 0, Second = 0;
+bool SweepRun::ReadOrEnd(uint16_t& Pv) {
+  uint16_t Second = 0;
   const ChamberReading R = ReadTemp(Pv, Second);
-  if (R == ChamberReading::None) {
-    Finish(End::ChamberFailed);
-    return;
-  }
-  // An answer that carries no temperature reads as one outside the band.
-  bool InBand = false;
-  if (R == ChamberReading::Garbled) qCDebug(LogSweep) << "a chamber answer carried no temperature; read again";
-  if (R == ChamberReading::Read) {
-    const int32_t Tenths = SignedTenths(Pv);
-    emit w_.StatusText(1, FixedText(Tenths / 10.0));
-    target_ = w_.PointSetting(1, w_.TempIndex);
-    InBand = std::fabs(Tenths - 10 * target_) < BandTenths;
-  }
+  if (R == ChamberReading::Read) return true;
+  if (R == ChamberReading::Garbled) qCDebug(LogSweep) << "the chamber's answers carried no temperature, twice";
+  Finish(End::ChamberFailed);
+  return false;
+}
+
+void SweepRun::Approach() {
+  uint16_t Pv = 0;
+  if (!ReadOrEnd(Pv)) return;
+  const int32_t Tenths = SignedTenths(Pv);
+  emit w_.StatusText(1, FixedText(Tenths / 10.0));
+  target_ = w_.PointSetting(1, w_.TempIndex);
+  const bool InBand = std::fabs(Tenths - 10 * target_) < BandTenths;
   if (InBand) {
     w_.StableStart = TheClock().NowUs();
     EnterPause(Phase::SoakPause);
@@ -207,15 +211,11 @@ void SweepRun::Approach() {
 }
 
 void SweepRun::SoakRead() {
-  uint16_t Pv = 0, Second = 0;
-  const ChamberReading R = ReadTemp(Pv, Second);
-  if (R == ChamberReading::None) {
-    Finish(End::ChamberFailed);
-    return;
-  }
+  uint16_t Pv = 0;
+  if (!ReadOrEnd(Pv)) return;
   const int32_t Tenths = SignedTenths(Pv);
-  if (R == ChamberReading::Garbled || std::fabs(Tenths - 10 * target_) >= BandTenths) {
-    // Out of the band (or no temperature): approach again; the soak starts from zero later.
+  if (std::fabs(Tenths - 10 * target_) >= BandTenths) {
+    // Out of the band: approach again; the soak starts from zero later.
     phase_ = Phase::ApproachRead;
     return;
   }
@@ -265,7 +265,8 @@ void SweepRun::Finish(End How) {
   // Panel 1 ends saying why the run ended early and which steps failed.
   QString Said = FailedStepsText();
   if (How == End::ChamberFailed) {
-    qCDebug(LogSweep) << "the run ends at point" << w_.TempIndex << "- the chamber did not answer or take its set point";
+    qCDebug(LogSweep) << "the run ends at point" << w_.TempIndex
+                      << "- the chamber did not answer, gave no temperature or did not take its set point";
     const QString Chamber = QStringLiteral("Chamber Error !!!!! Point - %1").arg(w_.TempIndex);
     Said = Said.isEmpty() ? Chamber : Chamber + QStringLiteral(" / ") + Said;
   }

@@ -27,10 +27,12 @@ bool LoadTemp(TTMP& W);
 // What a reading of the chamber's registers 1 and 2 brought.
 enum class ChamberReading {
   Read,     // both words, in Pv and Second
-  Garbled,  // an answer too short or not hex digits: no temperature (outputs untouched)
-  None,     // no answer, twice
+  Garbled,  // the last answer too short or not hex digits: no temperature (outputs untouched)
+  None,     // the last ask unanswered
 };
-// Reads the chamber's registers 1 and 2; asks once more after 1 s when no answer came.
+// Reads the chamber's registers 1 and 2; asks once more after 1 s when the first answer
+// brought no temperature (none came, or one without its words). The second ask's outcome
+// stands.
 ChamberReading ReadTemp(uint16_t& Pv, uint16_t& Second);
 
 class SweepRun final : public QObject {
@@ -65,6 +67,9 @@ class SweepRun final : public QObject {
   void Turn();
   void Approach();
   void SoakRead();
+  // A reading for the approach or the soak: False when the chamber gave none (twice), and
+  // the run has then ended as a chamber failure.
+  bool ReadOrEnd(uint16_t& Pv);
   void Steps();
   // The finish of every end but an error's; a chamber failure says so in panel 1.
   void Finish(End How);

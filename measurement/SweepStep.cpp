@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -32,39 +33,69 @@ void Status(TTMP& W, int Panel, const QString& Text) { emit W.StatusText(Panel, 
 
 bool BoardConnected() { return Board.Usb.Connected; }
 
-// A query that produced no reply goes out once more.
-void QueryTwice(const QString& Cmd) {
+// A query that produced no reply goes out once more. True when it went out whole at least
+// once (the supply answers no setting).
+bool QueryTwice(const QString& Cmd) {
   QString Reply;
-  if (!ComQuery(PowerPort, Cmd, Reply)) ComQuery(PowerPort, Cmd, Reply);
+  bool Sent = false, Again = false;
+  if (ComQuery(PowerPort, Cmd, Reply, &Sent)) return true;
+  ComQuery(PowerPort, Cmd, Reply, &Again);
+  return Sent || Again;
 }
 
-void SetPowerSupply(TTMP& W, int Step) {
+// What a step's instrument made of the command its list gives it.
+enum class Instrument {
+  NotAsked,  // no command for it in this step, or no such instrument in this run
+  Set,
+  Unset,  // its port refused the command, or went away during the run
+};
+
+// An instrument the step asks for whose port is closed: absent from the start, it is
+// skipped; gone since the run began, the step was not set.
+Instrument Absent(bool AtStart) { return AtStart ? Instrument::Unset : Instrument::NotAsked; }
+
+Instrument SetPowerSupply(TTMP& W, int Step) {
   const TFPower& List = W.Power();
-  if (!List.SetsInstrument(Step) || !PowerPort.Opened) return;
+  if (!List.SetsInstrument(Step)) return Instrument::NotAsked;
+  if (!PowerPort.Opened) return Absent(W.PowerSupplyAtStart);
   const QString Cmd = List.Command(Step);
-  QueryTwice(Cmd);
+  bool Written = QueryTwice(Cmd);
   W.PowerOutputOn = Cmd.left(8).compare(QStringLiteral("OUTP OFF"), Qt::CaseInsensitive) != 0;
-  if (W.PowerOutputOn) QueryTwice(QStringLiteral("OUTP ON"));
+  if (W.PowerOutputOn) Written = QueryTwice(QStringLiteral("OUTP ON")) && Written;
   TheClock().WaitMs(W.PowerDelayMs());
   Status(W, 0, List.StepText(Step) + QStringLiteral(" - ") + Cmd);
+  return Written ? Instrument::Set : Instrument::Unset;
 }
 
-// True when the calibrator was set in this step; Cmd := its command.
-bool SetCalibrator(TTMP& W, int Step, QString& Cmd) {
+// The calibrator's command for the step (Cmd := it); Set when a command line went out whole.
+Instrument SetCalibrator(TTMP& W, int Step, QString& Cmd) {
   const TFLUKE& List = W.Fluke();
-  if (!List.SetsInstrument(Step) || !FlukePort.Opened) return false;
+  if (!List.SetsInstrument(Step)) return Instrument::NotAsked;
+  if (!FlukePort.Opened) return Absent(W.CalibratorAtStart);
   Cmd = List.Command(Step);
   const QString Cr = QStringLiteral("\r");
   int Len = 0;
+  bool Written = false;
   for (int Attempt = 0; Attempt < 2 && Len == 0; ++Attempt) {
     if (!W.KeepsCalibratorOperating()) {
       ComWriteText(FlukePort, QStringLiteral("STBY"));
       ComWriteText(FlukePort, Cr);
     }
-    Len = ComCommandLine(FlukePort, Cmd);
+    bool Sent = false;
+    Len = ComCommandLine(FlukePort, Cmd, &Sent);
+    Written = Written || Sent;
   }
   Status(W, 2, ComTxText(Len));
-  return true;
+  return Written ? Instrument::Set : Instrument::Unset;
+}
+
+// "OPER" once, and once more when no line came; False when it never went out whole.
+bool CalibratorOperates(TTMP& W) {
+  bool Sent = false;
+  if (FlukeOPER(W, &Sent)) return true;
+  bool Again = false;
+  FlukeOPER(W, &Again);
+  return Sent || Again;
 }
 
 // Writes the step's chip registers; True when every write reached the board. A write the
@@ -156,6 +187,8 @@ void TESTINI(TTMP& W) {
     W.PointTable[1][p] = PointLabel(W, 2, p);
   }
   W.PowerOutputOn = false;
+  W.CalibratorAtStart = FlukePort.Opened;
+  W.PowerSupplyAtStart = PowerPort.Opened;
   W.PrepareResultGrid();
 }
 
@@ -166,8 +199,8 @@ void LeaveInstruments(TTMP& W, bool Completed) {
   W.PowerOutputOn = false;
 }
 
-bool FlukeOPER(TTMP& W) {
-  const int Len = ComCommandLine(FlukePort, QStringLiteral("OPER"));
+bool FlukeOPER(TTMP& W, bool* Sent) {
+  const int Len = ComCommandLine(FlukePort, QStringLiteral("OPER"), Sent);
   Status(W, 2, ComTxText(Len));
   return Len > 0;
 }
@@ -197,13 +230,23 @@ void TTESTCOM(TTMP& W) {
     W.PointTable[0][Point] = W.PointSetting(1, Point);
     W.PointTable[1][Point] = W.PointSetting(2, Point);
     if (BoardConnected()) Status(W, 1, QStringLiteral("Channel - %1 , Step - %2").arg(Channel).arg(s));
-    SetPowerSupply(W, s);
+    const Instrument Supply = SetPowerSupply(W, s);
     QString FlukeCmd;
-    const bool FlukeSet = SetCalibrator(W, s, FlukeCmd);
+    Instrument Calibrator = SetCalibrator(W, s, FlukeCmd);
     const bool BoardAtWrites = BoardConnected();
     const bool ChipSet = SetChipRegisters(W, s);
-    if (FlukeSet && FlukeCmd.left(4).compare(QStringLiteral("STBY"), Qt::CaseInsensitive) != 0)
-      if (!FlukeOPER(W)) FlukeOPER(W);
+    if (Calibrator == Instrument::Set && FlukeCmd.left(4).compare(QStringLiteral("STBY"), Qt::CaseInsensitive) != 0 &&
+        !CalibratorOperates(W))
+      Calibrator = Instrument::Unset;
+    // An instrument that did not take its command leaves the input at another value: the
+    // log names it.
+    QStringList Unset;
+    if (Supply == Instrument::Unset) Unset << QStringLiteral("the power supply's");
+    if (Calibrator == Instrument::Unset) Unset << QStringLiteral("the calibrator's");
+    QString NotSet;
+    if (!Unset.isEmpty())
+      NotSet = Unset.join(QStringLiteral(" and ")) +
+               QStringLiteral(" command could not be written (its port failed or went away)");
     TheClock().WaitMs(4000);
 
     bool Measured = false;
@@ -223,19 +266,20 @@ void TTESTCOM(TTMP& W) {
         const QString Vref = W.StepReferenceVoltage(s);
         Anx.SetReferenceVoltage(Vref);
         const bool TwoChannel = W.UsesTwoChannelCapture();
-        // A step that did not run as set measures nothing: no board, registers it missed,
-        // or a capture that failed or could not start. Nothing of an earlier capture is
-        // logged as its own.
+        // A step that did not run as set measures nothing: no board, registers it missed, an
+        // instrument that did not take its command, or a capture that failed or could not
+        // start. Nothing of an earlier capture is logged as its own.
         const bool BoardAtCapture = BoardConnected();
         const bool RunningAtCapture = W.Running;
-        Measured = ChipSet && BoardAtCapture && Capture(Anx, TwoChannel, Vref);
+        Measured = NotSet.isEmpty() && ChipSet && BoardAtCapture && Capture(Anx, TwoChannel, Vref);
         if (!Measured) {
           // A Stop (or the program closing) during the capture ends it unfinished: nothing failed.
-          const bool Stopped = ChipSet && BoardAtCapture && RunningAtCapture && !W.Running;
-          const char* Why = !ChipSet && BoardAtWrites ? "the board missed the step's register writes"
-                            : !ChipSet || !BoardAtCapture ? "no board is connected"
-                            : Stopped                     ? "the run was stopped during its capture"
-                                                          : "the capture failed or could not start";
+          const bool Stopped = NotSet.isEmpty() && ChipSet && BoardAtCapture && RunningAtCapture && !W.Running;
+          const QString Why = !NotSet.isEmpty()           ? NotSet
+                              : !ChipSet && BoardAtWrites ? QStringLiteral("the board missed the step's register writes")
+                              : !ChipSet || !BoardAtCapture ? QStringLiteral("no board is connected")
+                              : Stopped                     ? QStringLiteral("the run was stopped during its capture")
+                                                            : QStringLiteral("the capture failed or could not start");
           qCDebug(LogSweep).noquote() << QStringLiteral("point %1, step %2 measured nothing:").arg(Point).arg(s)
                                       << Why;
           StoreFailedResults(Board, TwoChannel);

@@ -16,12 +16,14 @@ class TTMP;
 void TESTINI(TTMP& W);
 // Runs every step at point W.TempIndex and advances it. Throws on a point cell that is no
 // number and on a "TEMP" folder that cannot be created. A step that did not run as set (its
-// register writes skipped or failed, no board, no capture) logs zeros and is a failed one
+// register writes skipped or failed, no board, a calibrator or power supply that did not
+// take its command, no capture) logs zeros and is a failed one
 // (status panel 1 and the run's end name it); one whose capture a Stop ended logs zeros too
 // but failed in nothing. Once the program is closing no capture starts and the point ends.
 void TTESTCOM(TTMP& W);
-// "OPER" to the calibrator; True when it answered a line (shown in status panel 2).
-bool FlukeOPER(TTMP& W);
+// "OPER" to the calibrator; True when it answered a line (shown in status panel 2). Sent,
+// when given: "OPER" and its CR went out whole.
+bool FlukeOPER(TTMP& W, bool* Sent = nullptr);
 // On every way out of a run: the calibrator to standby. After a stop, a close or an error
 // the power supply's output goes off too when a step of the run turned it on; a run that
 // went through all its points (Completed) leaves the supply as its last step set it.

@@ -342,6 +342,8 @@ void TAnxADC::FinishMeasurement(bool Ok) {
   ShowCaptureEnd();
   if (!measuring_) return;
   measuring_ = false;
+  // The grid and the figures are the capture's own now, whatever "Avr. Times" still says.
+  averagingShown_ = CaptureAveragingIndex;
   emit StatusText(2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
   if (Ok) {
     const CaptureParams& P = capture_->Params();
@@ -405,6 +407,7 @@ void TAnxADC::FinishTwoChannel(bool Ok) {
   ShowCaptureEnd();
   if (!twoMeasuring_) return;
   twoMeasuring_ = false;
+  averagingShown_ = CaptureAveragingIndex;
   emit StatusText(2, Ok ? QStringLiteral("Read Compelete") : QStringLiteral("Read Error !!!!!"));
   if (Ok) {
     const CaptureParams& P = twoCh_->Params();
@@ -554,10 +557,8 @@ void TAnxADC::ApplySettings(const SettingsRecord& R) {
     vrefRead_ = R.Vref;
     EREFV->setText(DecodeCp950(R.Vref));
   }
-  if (G >= 13) {  // line 24
-    SelectItem(CMAVR, R.CMAVR);
-    averagingShown_ = CMAVR->currentIndex();
-  }
+  // The list only: the figures on show keep the averaging they were made with.
+  if (G >= 13) SelectItem(CMAVR, R.CMAVR);  // line 24
   if (G >= 15) {                            // line 26
     EGv->setText(QString::number(R.Gv));
     const QSignalBlocker block(ChTemper);

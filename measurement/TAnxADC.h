@@ -167,7 +167,9 @@ class TAnxADC : public QWidget, public CaptureFields, public TwoChannelFields, p
   bool twoMeasuring_ = false;
   bool menusOff_ = false;
   QString vrefText_;
-  // The "Avr. Times" item the figures on show go with.
+  // The "Avr. Times" item the figures on show go with: a capture's own are item 0 (groups
+  // of 1), a re-averaging's the item chosen. A failed re-averaging puts the list back to it.
+  static constexpr int CaptureAveragingIndex = 0;
   int averagingShown_ = -1;
   // Line 23 of the settings file as read.
   QByteArray vrefRead_;

@@ -173,6 +173,10 @@ class TTMP : public QWidget {
   bool PowerOutputOn = false;
   // The running sweep has rewritten the step result files: its summary goes with them.
   bool StepFilesRewritten = false;
+  // The calibrator's and the power supply's ports were open when the running sweep began: a
+  // step that sets one of them after its port went away has not been set.
+  bool CalibratorAtStart = false;
+  bool PowerSupplyAtStart = false;
 
  signals:
   // The run tables were locked or unlocked (the main window's step-table commands follow).

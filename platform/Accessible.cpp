@@ -153,3 +153,42 @@ class CellAnnouncer final : public QObject {
 void AnnounceCellOnFocus(QAbstractItemView* View) {
   if (View) new CellAnnouncer(View);
 }
+
+CellChange::CellChange(QAbstractItemView* View, const QModelIndexList& Cells) : view_(View) {
+  for (const QModelIndex& Cell : Cells)
+    if (Cell.isValid()) before_.push_back(SaidOf(Cell));
+}
+
+CellChange::Said CellChange::SaidOf(const QModelIndex& Cell) {
+  // What the bridge gives for a cell: its accessible text, else what it shows.
+  const QVariant Text = Cell.data(Qt::AccessibleTextRole);
+  return {Cell, Text.isValid() ? Text.toString() : Cell.data(Qt::DisplayRole).toString(),
+          Cell.data(Qt::AccessibleDescriptionRole).toString(), Cell.data(Qt::CheckStateRole)};
+}
+
+CellChange::~CellChange() {
+  if (!view_ || !QAccessible::isActive()) return;
+  QAccessibleInterface* Grid = QAccessible::queryAccessibleInterface(view_.data());
+  QAccessibleTableInterface* Table = Grid ? Grid->tableInterface() : nullptr;
+  if (!Table) return;
+  for (const Said& Was : before_) {
+    if (!Was.Cell.isValid()) continue;
+    const Said Now = SaidOf(Was.Cell);
+    QAccessibleInterface* Cell = Table->cellAt(Was.Cell.row(), Was.Cell.column());
+    if (!Cell) continue;
+    if (Now.Name != Was.Name) {
+      QAccessibleEvent Named(Cell, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&Named);
+    }
+    if (Now.Description != Was.Description) {
+      QAccessibleEvent Described(Cell, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&Described);
+    }
+    if (Now.Check != Was.Check) {
+      QAccessible::State Changed;
+      Changed.checked = true;
+      QAccessibleStateChangeEvent Checked(Cell, Changed);
+      QAccessible::updateAccessibility(&Checked);
+    }
+  }
+}

@@ -3,7 +3,12 @@
 // their current item and their caption, and labels that show a value.
 
 #include <QComboBox>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <vector>
 
 class QAbstractItemView;
 class QLabel;
@@ -37,3 +42,27 @@ bool IsValueLabel(const QWidget* Widget);
 // closes) tells screen readers which cell it is on, as that cell reads once the handler
 // that ran has written to it; Qt itself names only the grid.
 void AnnounceCellOnFocus(QAbstractItemView* View);
+
+// A write to cells of a grid through a keypad or a menu: when it goes, it tells screen
+// readers what changed of each cell meanwhile (its name, its description, its checked
+// state), as Qt does for an edited item, so that a client that keeps what it heard (as
+// AT-SPI clients do) has the new value and not the one before.
+//   { const CellChange Said(Grid, {Cell}); Write(...); }
+class CellChange {
+ public:
+  CellChange(QAbstractItemView* View, const QModelIndexList& Cells);
+  ~CellChange();
+  CellChange(const CellChange&) = delete;
+  CellChange& operator=(const CellChange&) = delete;
+
+ private:
+  struct Said {
+    QPersistentModelIndex Cell;
+    QString Name, Description;
+    QVariant Check;
+  };
+  static Said SaidOf(const QModelIndex& Cell);
+
+  QPointer<QAbstractItemView> view_;
+  std::vector<Said> before_;
+};

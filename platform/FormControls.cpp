@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "platform/Accessible.h"
 
@@ -94,6 +96,15 @@ QAction* NewMenuEntry(QWidget* Menu, const QString& Name, const QString& Caption
   Entry->setObjectName(Name);
   Menu->addAction(Entry);
   return Entry;
+}
+
+void PopupMenuAt(QMenu* Menu, const QString& Name, const QPoint& At) {
+  Menu->setAccessibleName(Name);
+  Menu->popup(At);
+  const QList<QAction*> Items = Menu->actions();
+  const auto First = std::find_if(Items.cbegin(), Items.cend(),
+                                  [](const QAction* A) { return A->isVisible() && A->isEnabled() && !A->isSeparator(); });
+  if (First != Items.cend()) Menu->setActiveAction(*First);
 }
 
 void TieCaption(QLabel* Caption, QWidget* Control) {

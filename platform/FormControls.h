@@ -7,6 +7,7 @@
 // their tab order.
 
 #include <QFrame>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,7 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -70,6 +72,9 @@ QLabel* NewPanel(QWidget* Parent, const QString& Name, const QString& Caption, Q
                  const Place& Where = Place());
 // An entry of a menu (or of a menu bar).
 QAction* NewMenuEntry(QWidget* Menu, const QString& Name, const QString& Caption);
+// Opens a window's popup menu at At (on the screen), named Name (the window's), with its
+// first item current: a screen reader says which menu opened and where the keyboard is.
+void PopupMenuAt(QMenu* Menu, const QString& Name, const QPoint& At);
 
 // Selects an item without running the list's handler; an index the list does not hold
 // (-1 among them) selects none.

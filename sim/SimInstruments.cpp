@@ -217,7 +217,7 @@ std::string SimInstrument::ChamberAnswer(const std::string& Frame) {
   if (count < 1) return refused;
   const std::string head = std::string(1, Stx) + "01" + cmd + ",OK";
   if (cmd == "WSD") {
-    if (Frame.size() != static_cast<size_t>(16 + 5 * count)) return refused;
+    if (mode_ == SimAnswerMode::RefusesWrites || Frame.size() != static_cast<size_t>(16 + 5 * count)) return refused;
     std::vector<uint16_t> words;
     for (int k = 0; k < count; ++k) {
       uint16_t w = 0;

@@ -32,6 +32,7 @@ enum class SimAnswerMode {
   Vanishing,        // the adapter is pulled as a request comes in: the line hangs up
   Holding,          // the chamber's reading stays at register 0x0001 as set, also while it
                     // runs (it does not reach its set point)
+  RefusesWrites,    // the chamber answers reads as usual but refuses every write ("NG01")
 };
 
 class SimInstrument {

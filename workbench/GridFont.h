@@ -1,8 +1,8 @@
 #pragma once
 // The grids' fonts, chosen so that what a cell holds fits the column widths the windows
-// were designed with, as the original's 8-point dialog font did: a register name of the
-// chip descriptions in a 50-pixel column, a sample figure such as -8388608.00 in the
-// ENOB grid's 64-pixel one.
+// were designed with for an 8-point dialog font: a register name of the chip descriptions
+// in a 50-pixel column, a sample figure such as -8388608.00 in the ENOB grid's 64-pixel
+// one.
 
 #include <QFont>
 

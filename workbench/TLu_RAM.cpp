@@ -302,7 +302,9 @@ void TLu_RAM::SGDDblClick() {
   SGDSelectCell();  // a typed write still pending goes first
   const std::optional<int32_t> Value =
       PopSelHexBelow(SGD->viewport(), R, Caption, QStringLiteral("00~FF"), QStringLiteral("FF"));
-  if (Value) WriteRegister(Addr, static_cast<uint8_t>(*Value & 0xFF));
+  if (!Value) return;
+  const CellChange Said(SGD, {Model->index(Cell.y() - 1, Cell.x() - 1)});
+  WriteRegister(Addr, static_cast<uint8_t>(*Value & 0xFF));
 }
 
 bool TLu_RAM::SGDKeyPress(QChar Key) {
@@ -491,7 +493,7 @@ void TLu_RAM::WatchFrame() {
 
 void TLu_RAM::contextMenuEvent(QContextMenuEvent* Event) {
   if (Event->reason() == QContextMenuEvent::Keyboard) PopupAtCurrentCell();
-  else PopupMenu1->popup(Event->globalPos());
+  else PopupMenuAt(PopupMenu1, windowTitle(), Event->globalPos());
   Event->accept();
 }
 
@@ -499,7 +501,7 @@ void TLu_RAM::PopupAtCurrentCell() {
   const QModelIndex I = SGD->currentIndex();
   const QPoint At = I.isValid() ? SGD->viewport()->mapToGlobal(SGD->visualRect(I).bottomLeft())
                                 : SGD->mapToGlobal(QPoint(0, 0));
-  PopupMenu1->popup(At);
+  PopupMenuAt(PopupMenu1, windowTitle(), At);
 }
 
 bool TLu_RAM::eventFilter(QObject* Watched, QEvent* Event) {

@@ -253,7 +253,7 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, const char* Spoken, RegGridMode
   V->setMinimumWidth(9 * ColWidth + 2 + V->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   V->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(V, &QWidget::customContextMenuRequested, this,
-          [V, Help](const QPoint& At) { Help->popup(V->viewport()->mapToGlobal(At)); });
+          [this, V, Help](const QPoint& At) { PopupMenuAt(Help, windowTitle(), V->viewport()->mapToGlobal(At)); });
   V->installEventFilter(this);
   V->viewport()->installEventFilter(this);
 
@@ -384,9 +384,12 @@ bool TLu_Reg2::PopHexAt(const QWidget* Control, const QRect& Rect, const RegKeyp
   return true;
 }
 
-void TLu_Reg2::AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask) {
+void TLu_Reg2::AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask, QTableView* Grid,
+                           const QModelIndexList& Cells) {
   int32_t Value = 0;
-  if (PopHexAt(Control, Rect, Ask, Value)) Write(WritesFor(Ask.Target, Value));
+  if (!PopHexAt(Control, Rect, Ask, Value)) return;
+  const CellChange Said(Grid, Cells);
+  Write(WritesFor(Ask.Target, Value));
 }
 
 void TLu_Reg2::Write(const RegWrites& Writes) {
@@ -407,7 +410,7 @@ void TLu_Reg2::PnlRegClick(TRegPanel* Clicked) {
   TRegPanel* Under = Clicked == PnlWork ? PnlWork_B : Clicked;
   if (!Under) return;
   RegPanel = Under;
-  PMenuReg->popup(Under->mapToGlobal(QPoint(0, Under->height())));
+  PopupMenuAt(PMenuReg, windowTitle(), Under->mapToGlobal(QPoint(0, Under->height())));
 }
 
 void TLu_Reg2::PMRegModifyClick() {
@@ -419,7 +422,7 @@ void TLu_Reg2::PMRegModifyClick() {
 void TLu_Reg2::IndClick(int Sel, TRegPanel* Group) {
   Logic.IndSel = Sel;
   IndPanel = Group;
-  PMenuIND->popup(Group->mapToGlobal(QPoint(0, Group->height())));
+  PopupMenuAt(PMenuIND, windowTitle(), Group->mapToGlobal(QPoint(0, Group->height())));
 }
 
 void TLu_Reg2::PnlIND0_BClick() { IndClick(0, PnlIND0_B); }
@@ -444,17 +447,30 @@ void TLu_Reg2::PMenuBitPopup() {
   PMBitClr->setText(QStringLiteral("=0"));
 }
 
-void TLu_Reg2::PMBitSetClick() { Write(Logic.BitWrite(true)); }
-void TLu_Reg2::PMBitClrClick() { Write(Logic.BitWrite(false)); }
+void TLu_Reg2::PMBitSetClick() {
+  const CellChange Said(SREG, {bitCell_});
+  Write(Logic.BitWrite(true));
+}
+
+void TLu_Reg2::PMBitClrClick() {
+  const CellChange Said(SREG, {bitCell_});
+  Write(Logic.BitWrite(false));
+}
 
 void TLu_Reg2::SREGDblClick(const QModelIndex& Cell) {
   if (!Cell.isValid()) return;
   const QRect R = SREG->visualRect(Cell);
   if (Cell.column() == 0) {
-    if (const auto Ask = Logic.KeypadFor(RegGridKind::Bit, 0, Cell.row())) AskAndWrite(SREG->viewport(), R, *Ask);
+    // The whole register: every bit of its row may change.
+    QModelIndexList Row;
+    for (int C = 0; C < SREGModel->columnCount(); ++C) Row << SREGModel->index(Cell.row(), C);
+    if (const auto Ask = Logic.KeypadFor(RegGridKind::Bit, 0, Cell.row()))
+      AskAndWrite(SREG->viewport(), R, *Ask, SREG, Row);
     return;
   }
-  if (Logic.ChooseBit(Cell.column(), Cell.row())) PMenuBit->popup(SREG->viewport()->mapToGlobal(R.bottomLeft()));
+  if (!Logic.ChooseBit(Cell.column(), Cell.row())) return;
+  bitCell_ = Cell;
+  PopupMenuAt(PMenuBit, windowTitle(), SREG->viewport()->mapToGlobal(R.bottomLeft()));
 }
 
 void TLu_Reg2::GridDblClick(RegGridKind Kind, const QModelIndex& Cell) {
@@ -464,7 +480,7 @@ void TLu_Reg2::GridDblClick(RegGridKind Kind, const QModelIndex& Cell) {
   const auto Ask = Logic.KeypadFor(Kind, Cell.column(), Cell.row());
   if (!Ask) return;
   QTableView* V = GridOf(Kind);
-  AskAndWrite(V->viewport(), V->visualRect(Cell), *Ask);
+  AskAndWrite(V->viewport(), V->visualRect(Cell), *Ask, V, {Cell});
 }
 
 void TLu_Reg2::GridSelectCell(RegGridKind Kind) { Write(Logic.LeaveCell(Kind)); }

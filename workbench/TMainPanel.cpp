@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -183,6 +184,8 @@ void TMainPanel::CreateStatusBar() {
     MarkValueLabel(StatusPanels[i], QString("Status panel %1").arg(i));
     bar->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
   }
+  // The status bar's one control of its own: the grip that resizes the window.
+  if (auto* Grip = bar->findChild<QSizeGrip*>()) Grip->setAccessibleName(QStringLiteral("Resize handle"));
 }
 
 void TMainPanel::FormCreate() {
@@ -289,7 +292,10 @@ QRect InsideArea(QRect Frame, QSize Area, QSize Least) {
 }
 
 void TMainPanel::SetStatusText(int Panel, const QString& Text) {
-  if (Panel >= 0 && Panel < 3) StatusPanels[Panel]->setText(Text);
+  if (Panel < 0 || Panel >= 3) return;
+  StatusPanels[Panel]->setText(Text);
+  // A text longer than its third of the bar (a run's end) is cut there: its tip shows it whole.
+  StatusPanels[Panel]->setToolTip(Text);
 }
 
 void TMainPanel::ShowProgress(int Percent) {

@@ -13,8 +13,14 @@ pyatspi as a screen reader does:
   - nothing shown reads as a component name;
   - Tab and Shift+Tab leave every grid, the arrows move inside; in the RAM grid Tab walks
     the cells row after row, Escape leaves it at once, Ctrl+Home and Ctrl+End reach its ends;
-  - the RAM view's keypad and menu open from the keyboard; after a keypad write the focus
-    is back on the cell, which reads its new value, and a cell's colours are said in words.
+  - the RAM view's keypad and menu open from the keyboard, the menu named as its view with
+    its first item current; after a keypad write the focus is back on the cell, which
+    reads its new value, the bus tells of the cell's new name (a client that keeps what it
+    heard has it), and a cell's colours are said in words; a hint loaded from a .ram file
+    is said too;
+  - the bit and RAM grids are heard with their captions ("Bit 7" to "Bit 0", the registers'
+    names; "0" to "F", the rows' addresses); a bit chosen with "=1" or "=0" in its menu
+    tells the bus of its new name and checked state.
 
 Usage: ScreenReaderBusTest.py <Lu2957HID-sim> <INCLUDE folder>
 """
@@ -178,6 +184,9 @@ class Session:
     def Key(self, *keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), env=self.env, check=True)
 
+    def Type(self, text):
+        subprocess.run(["xdotool", "type", "--clearmodifiers", "--delay", "20", text], env=self.env, check=True)
+
     def Click(self, x, y):
         # Two clicks closer than the double-click time are a double-click (a keypad in a grid).
         time.sleep(max(0.0, self.last_click + 0.8 - time.monotonic()))
@@ -221,6 +230,7 @@ class Session:
 # ---- reading the bus ---------------------------------------------------------------------
 
 FOCUS_HEARD = []  # what the bus said took the focus, in order
+CHANGES_HEARD = []  # (event type, source) of the name, description and checked changes told
 
 
 def FocusHeard(event):
@@ -228,9 +238,33 @@ def FocusHeard(event):
         FOCUS_HEARD.append(event.source)
 
 
+def ChangeHeard(event):
+    CHANGES_HEARD.append((event.type, event.source))
+
+
 def LastFocusHeard():
     Pump()
     return FOCUS_HEARD[-1] if FOCUS_HEARD else None
+
+
+def HeardOfCell(kind, grid, index):
+    """The bus told kind (an event type) of cell index of grid since CHANGES_HEARD was emptied."""
+    Pump()
+    for heard, source in CHANGES_HEARD:
+        try:
+            if heard == kind and source.getRoleName() == "table cell" and source.getIndexInParent() == index \
+                    and source.parent.name == grid.name:
+                return True
+        except Exception:  # an object that went away
+            pass
+    return False
+
+
+def MenuHeard(first, view):
+    """The last focus heard is the item first of a menu named as the window view."""
+    heard = LastFocusHeard()
+    return heard is not None and heard.getRoleName() == "menu item" and heard.name == first and \
+        heard.parent is not None and heard.parent.name.startswith(view)
 
 
 def Showing(a):
@@ -422,6 +456,33 @@ def CheckHeaders(app):
                 Fail("grid '%s': row 2 heard as '%s', its caption is '%s'" % (name, said, t.getAccessibleAt(2, 0).name))
 
 
+def CheckBitAndRamCaptions(app):
+    """The bit grid's bits are heard with "Bit 7" to "Bit 0", its rows with the registers'
+    names; the RAM grid's cells with their column "0" to "F" and their row's address."""
+    t = Find(app, "table", "Bit registers").queryTable()
+    for col in range(1, 9):
+        header = t.getColumnHeader(col)
+        said = header.name if header is not None else None
+        if said != "Bit %d" % (8 - col):
+            Fail("bit grid: column %d heard as '%s', not 'Bit %d'" % (col, said, 8 - col))
+    for row in range(t.nRows):
+        header = t.getRowHeader(row)
+        said = header.name if header is not None else None
+        if said != t.getAccessibleAt(row, 0).name:
+            Fail("bit grid: row %d heard as '%s', its register is '%s'" % (row, said, t.getAccessibleAt(row, 0).name))
+    t = Find(app, "table", "RAM").queryTable()
+    for col in range(16):
+        header = t.getColumnHeader(col)
+        said = header.name if header is not None else None
+        if said != "%X" % col:
+            Fail("RAM grid: column %d heard as '%s'" % (col, said))
+    for row in range(16):
+        header = t.getRowHeader(row)
+        said = header.name if header is not None else None
+        if said != "%02X0" % row:
+            Fail("RAM grid: row %d heard as '%s', not '%02X0'" % (row, said, row))
+
+
 def CheckNames(app):
     """Pictures, panels and the progress bar have names; a unit goes with its field."""
     for x in Walk(app):
@@ -532,12 +593,18 @@ def CheckRamKeyboard(session, app):
     else:
         session.Key("Escape")
         Poll(lambda: not Showing(keypad), 10)
-    # The menu itself is a popup, which the bridge lists nowhere: the keyboard picks its
-    # "Reset All Mark", whose question shows.
+    # The menu itself is a popup, which the bridge lists nowhere: it opens on its first item,
+    # which the bus names with its menu; the keyboard picks its "Reset All Mark", whose
+    # question shows.
     for keys in ("shift+F10", "Menu"):
         if not ClickInto(session, grid):
             Fail("the RAM grid takes no focus")
-        session.Key(keys, "Down", "Down", "Down", "Down", "Return")
+        session.Key(keys)
+        if not Poll(lambda: MenuHeard("Set Mark", "記憶體"), 10):
+            heard = LastFocusHeard()
+            Fail("%s in the RAM grid opens no menu named as the view on its first item (last heard: %s '%s')"
+                 % (keys, heard.getRoleName() if heard else None, heard.name if heard else None))
+        session.Key("Down", "Down", "Down", "Return")
         question = Poll(lambda: next((w for w in Children(app) if w.name == "Warning" and Showing(w)), None), 10)
         if not question:
             Fail("%s in the RAM grid opens no menu (or not the RAM view's)" % keys)
@@ -575,16 +642,18 @@ def CheckRamStates(session, app):
         Fail("the RAM grid takes no focus")
         return
     cell = FocusedCell(grid)
+    want = "5A" if grid.getChildAtIndex(cell).name == "3C" else "3C"  # a value the cell does not show
     session.Key("F2")
     keypad = Poll(lambda: next((w for w in Children(app) if w.name.startswith("Ram0") and Showing(w)), None), 10)
     if not keypad or not Poll(lambda: Find(keypad, "text") is not None and Focused(Find(keypad, "text")), 10):
         Fail("F2 in the RAM grid opens no keypad that takes the keys")
         return
-    session.Key("3", "c")  # two digits: the keypad takes them and closes
+    del CHANGES_HEARD[:]
+    session.Key(want[0], want[1].lower())  # two digits: the keypad takes them and closes
 
     def Back():
         heard = LastFocusHeard()
-        return heard is not None and heard.getRoleName() == "table cell" and heard.name == "3C" and \
+        return heard is not None and heard.getRoleName() == "table cell" and heard.name == want and \
             heard.getIndexInParent() == cell and Focused(grid)
     if not Poll(Back, 10):
         heard = LastFocusHeard()
@@ -594,10 +663,69 @@ def CheckRamStates(session, app):
                 Focused(grid), grid.getChildAtIndex(cell).name))
     elif "changed" not in grid.getChildAtIndex(cell).description:
         Fail("the written cell does not say it changed (description '%s')" % grid.getChildAtIndex(cell).description)
-    session.Key("Right", "Menu", "Down", "Return")  # "Set Mark"
+    # A client that keeps the names it heard learns the new one.
+    if not Poll(lambda: HeardOfCell("object:property-change:accessible-name", grid, cell), 10):
+        Fail("after a keypad write the bus tells nothing of the cell's new name")
+    session.Key("Right", "Menu", "Return")  # "Set Mark", the menu's first item
     marked = lambda: grid.getChildAtIndex(FocusedCell(grid))
     if not Poll(lambda: "marked" in marked().description, 10):
         Fail("a marked cell does not say so (description '%s')" % marked().description)
+
+
+def CheckBitMenu(session, app):
+    """Return on a bit opens its menu on "=1", named as the register view; the choice writes
+    the bit, and the bus tells of the cell's new name and checked state."""
+    grid = Find(app, "table", "Bit registers")
+    if not ClickInto(session, grid):
+        Fail("the bit grid takes no focus")
+        return
+    index = grid.queryTable().getAccessibleAt(0, 1).getIndexInParent()
+    session.Key("Right")
+    if not Poll(lambda: Focused(grid) and FocusedCell(grid) == index, 5):
+        Fail("Right in the bit grid does not reach the first bit")
+        return
+    cell = grid.getChildAtIndex(index)
+    was = cell.getState().contains(pyatspi.STATE_CHECKED)
+    want = "%s = %d" % (cell.name.split(" = ")[0], 0 if was else 1)
+    del CHANGES_HEARD[:]
+    session.Key("Return")
+    if not Poll(lambda: MenuHeard("=1", "暫存器"), 10):
+        heard = LastFocusHeard()
+        Fail("Return on a bit opens no menu named as the view on '=1' (last heard: %s '%s')"
+             % (heard.getRoleName() if heard else None, heard.name if heard else None))
+    session.Key(*(["Down", "Return"] if was else ["Return"]))
+    if not Poll(lambda: grid.getChildAtIndex(index).name == want, 10):
+        Fail("the bit reads '%s' after its menu's choice, not '%s'" % (grid.getChildAtIndex(index).name, want))
+    if not Poll(lambda: HeardOfCell("object:property-change:accessible-name", grid, index), 10):
+        Fail("after '=1' or '=0' the bus tells nothing of the bit's new name")
+    if not Poll(lambda: HeardOfCell("object:state-changed:checked", grid, index), 10):
+        Fail("after '=1' or '=0' the bus tells nothing of the bit's new checked state")
+
+
+def CheckRamHint(session, app):
+    """A hint loaded from a .ram file (through the RAM view's menu and the open dialog) is
+    said with its cell."""
+    path = os.path.join(session.dir, "hint.ram")
+    lines = ["00"] * 512
+    for addr in range(512):
+        lines += [" 0 1" if addr == 5 else " 0 0", "8421504", "heater on" if addr == 5 else ""]
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+    grid = Find(app, "table", "RAM")
+    if not ClickInto(session, grid):
+        Fail("the RAM grid takes no focus")
+        return
+    session.Key("Menu", *(["Down"] * 7), "Return")  # "Load RAM Data"
+    dialog = Poll(lambda: next((w for w in Children(app) if w.name == "Load RAM Data" and Showing(w)), None), 15)
+    if not dialog:
+        Fail("the RAM view's menu opens no 'Load RAM Data' dialog")
+        return
+    time.sleep(0.5)
+    session.Type(path)
+    session.Key("Return")
+    cell = grid.queryTable().getAccessibleAt(0, 5)
+    if not Poll(lambda: "hint" in cell.description, 20):
+        Fail("a hint loaded from a .ram file is not said with its cell (description '%s')" % cell.description)
 
 
 def CheckCellEditor(session, app):
@@ -661,6 +789,7 @@ def Run(session):
     Check(CheckBits, app)
     Check(CheckValueLabels, app)
     Check(CheckHeaders, app)
+    Check(CheckBitAndRamCaptions, app)
     Check(CheckSetup, session, app)
     for name in GRIDS:
         Check(CheckTabLeaves, session, app, name)
@@ -668,6 +797,8 @@ def Run(session):
     Check(CheckCellEditor, session, app)
     Check(CheckRamKeyboard, session, app)
     Check(CheckRamStates, session, app)
+    Check(CheckBitMenu, session, app)
+    Check(CheckRamHint, session, app)
 
 
 def Check(check, *args):
@@ -702,6 +833,9 @@ def RunOnce(program, include):
         global pyatspi
         import pyatspi  # reads the session bus from the environment set just above
         pyatspi.Registry.registerEventListener(FocusHeard, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(ChangeHeard, "object:property-change:accessible-name",
+                                               "object:property-change:accessible-description",
+                                               "object:state-changed:checked")
         started = time.monotonic()
         Run(session)
         print("done in %.1f s" % (time.monotonic() - started), flush=True)

@@ -34,7 +34,7 @@ TEST(NoiseStats, AllSamplesEqual) {
   EXPECT_EQ(F.RmsNv, 0);
 }
 
-TEST(NoiseStats, PartCases) {
+TEST(NoiseStats, FiguresOfHandWorkedInputs) {
   EXPECT_DOUBLE_EQ(FiguresFrom(0, 0, 2, 1, 16, 1.2, 1, false).Enob, 15);
   // Raw extremes ±1000 with d = 256: 4 − (−4).
   const double Vppc = PeakToPeakCount(-1000, 1000, 256, false);

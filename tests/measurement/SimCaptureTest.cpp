@@ -17,6 +17,7 @@
 #include "links/ChipTables.h"
 #include "links/LinkHooks.h"
 #include "links/RegFields.h"
+#include "links/SettingsRecord.h"
 #include "links/TLu_UP.h"
 #include "links/UsbLink.h"
 #include "measurement/EnobChart.h"
@@ -373,6 +374,49 @@ TEST_P(FailedReAveraging, PutsTheListBackToTheAveragingOnShow) {
     EXPECT_EQ(Csv(), File);
     EXPECT_EQ(W->FLastCount, Drawn);
   }
+}
+
+// After a new capture the figures on show are its own, in groups of 1, whatever the list
+// still says; a settings file read meanwhile selects an item but averages nothing. A
+// failed choice puts the list back to the averaging of the figures on show.
+TEST_P(FailedReAveraging, PutsTheListBackToTheFiguresOwnAveragingAfterACaptureOrASettingsRead) {
+  Prepare(GetParam());
+  ASSERT_TRUE(Measure(0).FinishedOk);
+  Choose(3);  // 8: works
+  ASSERT_EQ(W->FLastCount, 32);
+
+  // A new capture: the list still says 8 over figures of groups of 1.
+  ASSERT_TRUE(Measure(0).FinishedOk);
+  ASSERT_EQ(Controls->CMAVR->currentText().toStdString(), "8");
+  const QStringList Captured = Panels();
+  const std::array<double, 14> Kept = RecordFields();
+  board_->FailTransfer(1);
+  Choose(4);  // 16: its gain read fails
+  EXPECT_EQ(Status2.toStdString(), "Read Error !!!!!");
+  EXPECT_EQ(Controls->CMAVR->currentText().toStdString(), "1");
+  EXPECT_EQ(Panels(), Captured);
+  EXPECT_EQ(RecordFields(), Kept);
+  if (!Board.Usb.Connected) {
+    uint8_t St = 0;
+    ASSERT_TRUE(UsbConnect(Board.Usb, St));
+  }
+
+  // Averaged by 8, then the settings file selects 2: the figures stay those of 8.
+  Choose(3);
+  ASSERT_EQ(Controls->CMAVR->currentText().toStdString(), "8");
+  const QStringList Averaged = Panels();
+  SettingsRecord R;
+  W->CollectSettings(R);
+  R.Groups = 13;
+  R.CMAVR = 1;
+  W->ApplySettings(R);
+  ASSERT_EQ(Controls->CMAVR->currentText().toStdString(), "2");
+  ASSERT_EQ(Panels(), Averaged);
+  board_->FailTransfer(1);
+  Choose(4);
+  EXPECT_EQ(Status2.toStdString(), "Read Error !!!!!");
+  EXPECT_EQ(Controls->CMAVR->currentText().toStdString(), "8");
+  EXPECT_EQ(Panels(), Averaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailedReAveraging,

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,11 +131,19 @@ class SweepRunTest : public SimTest {
     Rec.Handle = Port.Handle();
     Rec.Opened = true;
   }
-  // Starts a sweep by its button and runs the event loop until it ends.
+  // Starts a sweep by its button and runs the event loop until it ends; one that has not
+  // ended after 30 s of wall time fails the test and is stopped as closing the program does.
   void Run(QPushButton* Button) {
     QEventLoop Loop;
     QObject::connect(&TMP->Sweep(), &SweepRun::Ended, &Loop, &QEventLoop::quit);
+    QTimer Watchdog;
+    Watchdog.setSingleShot(true);
+    QObject::connect(&Watchdog, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the run did not end";
+      LongOperation::StopAll();
+    });
     Button->click();
+    Watchdog.start(30'000);
     if (TMP->Sweep().Active()) Loop.exec();
   }
   QString File(const char* Name) { return dir.filePath(QString::fromLatin1(Name)); }
@@ -143,9 +152,12 @@ class SweepRunTest : public SimTest {
   // Every turn of a wait; the ones without the busy cursor are counted.
   PumpedClock pumped{clock, [this] {
                        lab.Pump();
+                       if (OnPump) OnPump();
                        if (ui.BusyDepth == 0) ++idleTurns;
                      }};
   int idleTurns = 0;
+  // Runs after the instruments on every turn of a wait (also the busy ones).
+  std::function<void()> OnPump;
   QTemporaryDir dir;
   ComPort fluke, power, chamber;
   ScriptedUi ui;
@@ -278,33 +290,79 @@ TEST_F(SweepRunTest, SilentChamberEndsTheRunWithoutSteps) {
   EXPECT_EQ(status[1], "Chamber Error !!!!! Point - 1");
 }
 
-TEST_F(SweepRunTest, GarbledChamberAnswerReadsAsOutsideTheBand) {
-  // The answer comes whole and acknowledged, but its second word is no number: it is not a
-  // temperature, and it does not end the run either.
-  lab.Chamber.SetMode(SimAnswerMode::GarbledWord);
-  int64_t WholeAgain = 0, FirstStep = 0;
-  QTimer Watch;
-  Watch.setInterval(0);
-  QObject::connect(&Watch, &QTimer::timeout, [&] {
-    if (!WholeAgain && Count(lab.Chamber.Requests(), "RSD") >= 30) {
-      lab.Chamber.SetMode(SimAnswerMode::Normal);
-      WholeAgain = clock.NowUs();
-    }
-  });
-  OnStatus = [&](int Panel, const QString& Text) {
-    if (Panel == 1 && Text.startsWith("Channel") && !FirstStep) FirstStep = clock.NowUs();
+// An answer that comes but carries no temperature (a word that is no number, or none at
+// all) is asked again after a second, as silence is; a second such answer ends the run as a
+// silent chamber does, and says so. One alone does not.
+TEST_F(SweepRunTest, ChamberAnswersWithoutATemperatureEndTheRunAsSilenceDoes) {
+  const struct {
+    const char* Name;
+    SimAnswerMode Mode;
+    int Answers;  // the answers in Mode before the chamber answers whole again (0: all)
+    const char* EndStatus;
+    int TempIndex;
+  } cases[] = {
+      {"word not a number", SimAnswerMode::GarbledWord, 0, "Chamber Error !!!!! Point - 1", 1},
+      {"no words", SimAnswerMode::Terse, 0, "Chamber Error !!!!! Point - 1", 1},
+      {"one word not a number", SimAnswerMode::GarbledWord, 1, "", 3},
+      {"one answer without words", SimAnswerMode::Terse, 1, "", 3},
   };
-  const int64_t Start = clock.NowUs();
-  Watch.start();
-  Run(Sweep->TBg);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    lab.Chamber.SetMode(c.Mode);
+    lab.Chamber.ClearReceived();
+    QStringList Panel1;
+    OnStatus = [&](int Panel, const QString& Text) {
+      if (Panel == 1) Panel1 << Text;
+    };
+    OnPump = [&] {
+      if (c.Answers && Count(lab.Chamber.Requests(), "RSD") >= c.Answers) lab.Chamber.SetMode(SimAnswerMode::Normal);
+    };
+    const int64_t Start = clock.NowUs();
+    Run(Sweep->TBg);
+    OnPump = nullptr;
 
-  ASSERT_NE(WholeAgain, 0) << "the run ended on the garbled answers";
-  // A reading a second apart, each out of the band; the soak began with the first whole one.
-  EXPECT_GE(WholeAgain - Start, 29'000'000);
-  EXPECT_GT(FirstStep - WholeAgain, 60'000'000);
-  EXPECT_EQ(TMP->TempIndex, 3);
-  EXPECT_NE(TMP->StatTable.At(0, 2, 2), 0.0);
-  EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_FALSE(TMP->Running);
+    EXPECT_EQ(TMP->TempIndex, c.TempIndex);
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_TRUE(Sweep->TBg->isEnabled());
+    if (c.Answers == 0) {
+      // Asked twice, a second apart; no temperature was ever shown, no step ran.
+      EXPECT_EQ(Count(lab.Chamber.Requests(), "RSD"), 2);
+      EXPECT_LT(clock.NowUs() - Start, 5'000'000);
+      EXPECT_EQ(Panel1.filter(QRegularExpression("^-?[0-9]+\\.[0-9]+$")).size(), 0) << Panel1.join(" | ").toStdString();
+      EXPECT_TRUE(Panel1.filter("Channel").isEmpty());
+      EXPECT_EQ(status[1].toStdString(), c.EndStatus);
+    } else {
+      EXPECT_NE(TMP->StatTable.At(0, 2, 2), 0.0);
+      EXPECT_TRUE(Panel1.filter("Error").isEmpty()) << Panel1.join(" | ").toStdString();
+    }
+    lab.Chamber.SetMode(SimAnswerMode::Normal);
+  }
+}
+
+// A run, with the chamber or without, starts by emptying panel 1 (the last run's end text is
+// not this run's), and its end names only the steps that failed in it.
+TEST_F(SweepRunTest, ANewRunSaysNothingOfTheLastRunsEnd) {
+  for (QPushButton* Button : {Sweep->TTest, Sweep->TBg}) {
+    SCOPED_TRACE(Button->text().toStdString());
+    // The last run had no board: every step failed.
+    board->Unplug();
+    Run(Sweep->TTest);
+    ASSERT_TRUE(status[1].startsWith("Read Error !!!!! Steps - 4 : ")) << status[1].toStdString();
+    board->Replug();
+    // In this one only point 2's second step misses its register write.
+    QStringList Panel1;
+    OnStatus = [&](int Panel, const QString& Text) {
+      if (Panel != 1) return;
+      Panel1 << Text;
+      if (TMP->TempIndex == 2 && Text == QLatin1String("Channel - 0 , Step - 2")) board->FailTransfer(1);
+    };
+    Run(Button);
+    OnStatus = nullptr;
+    ASSERT_FALSE(Panel1.isEmpty());
+    EXPECT_EQ(Panel1.front().toStdString(), "");
+    EXPECT_EQ(status[1].toStdString(), "Read Error !!!!! Steps - 1 : Point - 2 , Step - 2");
+  }
 }
 
 TEST_F(SweepRunTest, BadPointCellEndsTheRunWithAnErrorAndUnlocksIt) {
@@ -567,13 +625,15 @@ TEST_P(FaultRunTest, EndsInTimeInItsStateWithNoEarlierFigures) {
   EXPECT_TRUE(Sweep->TMPCNTSET->isEnabled() && Sweep->EModenum->isEnabled());
   EXPECT_NE(Sweep->RegChg->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_NE(FlukeList(FLUKE)->editTriggers(), QAbstractItemView::NoEditTriggers);
-  // Every way out leaves the chamber stopped (when it listens) and the calibrator in
-  // standby; the supply that powers the chip stays on after a run through every point and
+  // Every way out leaves the chamber stopped and the calibrator in standby (when they
+  // listen); the supply that powers the chip stays on after a run through every point and
   // is off after any other end.
   if (lab.Chamber.Mode() == SimAnswerMode::Normal) {
     EXPECT_FALSE(lab.Chamber.Running());
   }
-  EXPECT_FALSE(lab.Calibrator.Operating);
+  if (lab.Calibrator.Mode() != SimAnswerMode::Vanishing) {
+    EXPECT_FALSE(lab.Calibrator.Operating);
+  }
   EXPECT_EQ(lab.PowerSupply.OutputOn, Row.TempIndex == 3);
 
   // A run that logged no step leaves both result files as the good run wrote them;
@@ -712,6 +772,14 @@ const FaultRow FaultRows[] = {
     {"SweepChamberSilentAfterPoint1", RunKind::TBegin, 2,
      [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Silent); }, "Chamber Error !!!!! Point - 2", 2, "MM00",
      120 * Second},
+    // A chamber that still answers its readings but refuses point 2's set point (twice).
+    {"SweepChamberRefusesTheNextSetPoint", RunKind::TBegin, 2,
+     [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::RefusesWrites); }, "Chamber Error !!!!! Point - 2", 2,
+     "MM00", 120 * Second},
+    // A chamber that answers, but without its temperature, twice: as a silent one.
+    {"SweepChamberAnswersWithoutWordsAfterPoint1", RunKind::TBegin, 2,
+     [](FaultRig& R) { R.Lab.Chamber.SetMode(SimAnswerMode::Terse); }, "Chamber Error !!!!! Point - 2", 2, "MM00",
+     120 * Second},
     {"SweepBoardPulledThenChamberSilent", RunKind::TBegin, 2,
      [](FaultRig& R) {
        R.Board.Unplug();
@@ -719,6 +787,17 @@ const FaultRow FaultRows[] = {
      },
      "Chamber Error !!!!! Point - 2 / Read Error !!!!! Steps - 1 : Point - 1 , Step - 2", 2, "MF00", 120 * Second,
      "the capture failed or could not start"},
+    // The calibrator's or the supply's adapter is pulled as the next step's first command comes
+    // in: the steps after it were not set as asked, and fail; the debug log says which
+    // instrument. The run goes on to its end.
+    {"SweepCalibratorGoneAfterStep2", RunKind::TTest, 2,
+     [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Vanishing); },
+     "Read Error !!!!! Steps - 2 : Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MMFF", 60 * Second,
+     "the calibrator's command could not be written (its port failed or went away)"},
+    {"SweepPowerSupplyGoneAfterStep2", RunKind::TTest, 2,
+     [](FaultRig& R) { R.Lab.PowerSupply.SetMode(SimAnswerMode::Vanishing); },
+     "Read Error !!!!! Steps - 2 : Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MMFF", 60 * Second,
+     "the power supply's command could not be written (its port failed or went away)"},
     {"SweepCalibratorSilent", RunKind::TTest, 0,
      [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "Channel - 0 , Step - 2", 3, "MMMM",
      180 * Second},
@@ -734,6 +813,20 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRunTest, ::testing::ValuesIn(FaultRows),
 }  // namespace
 
 namespace {
+
+// The soak's time in status panel 2: hours without a bound, minutes and seconds in two
+// digits each, parts of a second dropped.
+TEST(SweepSoakTime, ReadsHoursMinutesAndSeconds) {
+  const struct {
+    int64_t Seconds;
+    const char* Shown;
+  } cases[] = {{0, "0:00:00"},    {59, "0:00:59"},    {61, "0:01:01"},    {1201, "0:20:01"},
+               {3599, "0:59:59"}, {3600, "1:00:00"}, {3900, "1:05:00"}, {36061, "10:01:01"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Seconds);
+    EXPECT_EQ(ElapsedText(c.Seconds * 1'000'000 + 999'999).toStdString(), c.Shown);
+  }
+}
 
 // A point's settings go to the chamber cut down to the whole degree below, in tenths, as
 // 16-bit two's complement words: -40.5 °C goes out as -410 (FE66), -0.5 as -10.
@@ -783,7 +876,7 @@ TEST_F(SweepRunTest, ChamberReadingSoaksOnlyWithinTheBand) {
     // "Stop" at the soak's second time, or at the fourth reading; a run that goes on past
     // twelve loses its chamber, which ends it.
     OnStatus = [&](int Panel, const QString& Text) {
-      if (Panel == 1) Readings << Text;
+      if (Panel == 1 && !Text.isEmpty()) Readings << Text;  // the run's start empties it
       if (Panel == 2 && Text.contains(u':') && ++SoakTimes == 1 && c.Then) lab.Chamber.SetRegister(0x0001, c.Then);
       if ((SoakTimes == 2 || Readings.size() == 4) && TMP->Running) Sweep->Button2->click();
       if (Readings.size() == 12) lab.Chamber.SetMode(SimAnswerMode::Silent);

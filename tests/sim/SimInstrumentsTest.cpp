@@ -69,6 +69,8 @@ TEST_F(SimInstrumentsTest, EachInstrumentAnswersAsItsModeSays) {
       {&lab.Chamber, "COM6", SimAnswerMode::Normal, read, Frame("01RSD,OK,00FA")},
       {&lab.Chamber, "COM6", SimAnswerMode::Garbled, read, "\x02" "01?SD,?K,0?FA\r\n"},
       {&lab.Chamber, "COM6", SimAnswerMode::GarbledWord, Frame("01RSD,02,0001"), Frame("01RSD,OK,00FA,????")},
+      {&lab.Chamber, "COM6", SimAnswerMode::RefusesWrites, Frame("01WSD,01,0102,FED4"), Frame("01WSD,NG01")},
+      {&lab.Chamber, "COM6", SimAnswerMode::RefusesWrites, read, Frame("01RSD,OK,00FA")},
       {&lab.Chamber, "COM6", SimAnswerMode::WrongInstrument, read, read},
       {&lab.Chamber, "COM6", SimAnswerMode::Silent, read, ""},
       {&lab.Chamber, "COM6", SimAnswerMode::Normal, Frame("01RSD,0X,0001"), Frame("01RSD,NG01")},

@@ -60,12 +60,16 @@ TEST_F(RamKeyboardTest, KeypadMarksAndHintsActOnTheCurrentCellNotTheLastPress) {
   EXPECT_EQ(form->CurrentCell(), QPoint(5, 5));
 }
 
+// The menu opens named as the view, on its first item ("Set Mark").
 TEST_F(RamKeyboardTest, TheMenuKeyAndShiftF10OpenTheMenu) {
   for (const auto& [Key, Mods] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
     SCOPED_TRACE(Key);
     ASSERT_FALSE(form->PopupMenu1->isVisible());
     Press(form->SGD, Key, Mods);
     EXPECT_TRUE(form->PopupMenu1->isVisible());
+    ASSERT_TRUE(form->PopupMenu1->activeAction());
+    EXPECT_EQ(form->PopupMenu1->activeAction()->objectName(), "SetMark");
+    EXPECT_EQ(form->PopupMenu1->accessibleName(), form->windowTitle());
     form->PopupMenu1->hide();
   }
 }

@@ -1,5 +1,6 @@
 // Start-up, the slot table, the status bar, shutdown and the release at exit.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizeGrip>
+#include <QStatusBar>
 #include <QTimer>
 #include <stdexcept>
 
@@ -177,6 +180,59 @@ TEST_F(ProgramTest, OnTheSmallestScreenEveryControlShowsWhole) {
     EXPECT_TRUE(QRect(QPoint(0, 0), MainPanel->MdiArea->viewport()->size()).contains(Frame(Slot)->geometry()));
     EXPECT_EQ(CutControls(Form), QStringList()) << Form->objectName().toStdString();
   }
+}
+
+// At 1024 x 768 the ENOB window is narrower than designed: the controls above the samples
+// wrap onto further lines, and the grid and the chart start below the last of them.
+TEST_F(ProgramTest, OnTheSmallestScreenNoEnobControlLiesUnderTheSamples) {
+  MainPanel->setGeometry(0, 0, 1024, 740);
+  QApplication::processEvents();
+  MainPanel->ShowChild(AnxADC, 7, true);
+  QApplication::processEvents();
+  const EnobControls C(AnxADC);
+  auto* Chart = AnxADC->findChild<QWidget*>(QStringLiteral("Chart1"));
+  ASSERT_TRUE(Chart);
+  // The strip did wrap: the ENOB result is no longer on the line of "Catch ADC".
+  ASSERT_GT(C.TXENOB->mapTo(AnxADC, QPoint(0, 0)).y(), C.CatchADC->mapTo(AnxADC, QPoint(0, 0)).y() + 25);
+  auto Placed = [](const QWidget* W) { return QRect(W->mapTo(AnxADC, QPoint(0, 0)), W->size()); };
+  QStringList Under;
+  for (QWidget* W : AnxADC->findChildren<QWidget*>()) {
+    const bool Control = qobject_cast<QLabel*>(W) || qobject_cast<QAbstractButton*>(W) ||
+                         qobject_cast<QComboBox*>(W) || qobject_cast<QLineEdit*>(W);
+    if (!Control || !W->isVisibleTo(AnxADC) || W == C.MemoryF || C.MemoryF->isAncestorOf(W) || W == Chart ||
+        Chart->isAncestorOf(W))
+      continue;
+    if (Placed(W).intersects(Placed(C.MemoryF)) || Placed(W).intersects(Placed(Chart)))
+      Under << W->objectName() + QLatin1Char(':') + W->accessibleName();
+  }
+  EXPECT_EQ(Under, QStringList());
+}
+
+// A text longer than its panel (a run's end naming its failed steps) is cut there; its tip
+// and what a screen reader hears carry it whole. The status bar's grip has a name.
+TEST_F(ProgramTest, AStatusTextCutAtItsPanelCanStillBeReadWhole) {
+  MainPanel->setGeometry(0, 0, 1366, 740);
+  MainPanel->show();
+  QApplication::processEvents();
+  const QString Long = QStringLiteral(
+      "Chamber Error !!!!! Point - 2 / Read Error !!!!! Steps - 4 : Point - 1 , Step - 1 ; Point - 1 , Step - 2 ; "
+      "Point - 2 , Step - 1 ; ...");
+  Hooks().StatusText(1, Long);
+  QLabel* Panel = MainPanel->StatusPanels[1];
+  ASSERT_GT(Panel->fontMetrics().horizontalAdvance(Long), Panel->contentsRect().width());
+  EXPECT_EQ(Panel->toolTip(), Long);
+  QAccessibleInterface* Said = QAccessible::queryAccessibleInterface(Panel);
+  ASSERT_TRUE(Said);
+  EXPECT_EQ(Said->text(QAccessible::Name), Long);
+  // The next text replaces the tip too.
+  Hooks().StatusText(1, QStringLiteral("Channel - 0 , Step - 1"));
+  EXPECT_EQ(Panel->toolTip(), QStringLiteral("Channel - 0 , Step - 1"));
+
+  auto* Grip = MainPanel->statusBar()->findChild<QSizeGrip*>();
+  ASSERT_TRUE(Grip);
+  QAccessibleInterface* GripSaid = QAccessible::queryAccessibleInterface(Grip);
+  ASSERT_TRUE(GripSaid);
+  EXPECT_FALSE(GripSaid->text(QAccessible::Name).trimmed().isEmpty());
 }
 
 TEST_F(ProgramTest, StatusPanelWidthsStayAsCreatedWhenTheWindowIsResized) {

@@ -217,4 +217,34 @@ TEST_F(RamViewTest, MarksStayByAddressAndResetAllAsks) {
   EXPECT_TRUE(form->Marks.HintTexts[0x200].isEmpty());
 }
 
+// What a screen reader hears of a cell (and the colour it shows) is the state of the
+// address the cell shows in the bank on show, never that of the same cell in bank 0.
+TEST_F(RamViewTest, ACellIsDescribedByTheStateOfItsOwnBank) {
+  form->Marks.MarkFlags[0x05] = true;  // bank 0: marked, hinted, changed
+  form->Marks.HintFlags[0x06] = true;
+  form->Marks.HintTexts[0x06] = "bank 0";
+  for (int Bank : {1, 2, 3}) {
+    SCOPED_TRACE(Bank);
+    const int Base = Bank * 256;
+    form->Marks.MarkFlags[static_cast<size_t>(Base + 0x08)] = true;
+    form->Marks.HintFlags[static_cast<size_t>(Base + 0x08)] = true;
+    form->Marks.HintTexts[static_cast<size_t>(Base + 0x08)] = "mine";
+    form->RAMBANKClick(Bank);
+    RamChanged[0x07] = true;
+    RamChanged[static_cast<size_t>(Base + 0x09)] = true;
+    form->RepaintBank();
+    auto Said = [this](int Offset) {
+      return form->Model->index(0, Offset).data(Qt::AccessibleDescriptionRole).toString().toStdString();
+    };
+    auto Back = [this](int Offset) { return form->Model->index(0, Offset).data(Qt::BackgroundRole).value<QColor>(); };
+    for (int Offset : {0x05, 0x06, 0x07}) {
+      EXPECT_EQ(Said(Offset), "") << Offset;
+      EXPECT_EQ(Back(Offset), QColor(Qt::white)) << Offset;
+    }
+    EXPECT_EQ(Said(0x08), "marked, hint");
+    EXPECT_EQ(Said(0x09), "changed");
+    EXPECT_EQ(Back(0x09), QColor(Qt::blue));
+  }
+}
+
 }  // namespace

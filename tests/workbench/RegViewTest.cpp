@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,17 @@ TEST_F(RegView, PagesShowTheirBitRegisters) {
   view->rkrr(end, first);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(end, 2);
+}
+
+// The bit grid's captions: over the bits "Bit 7" to "Bit 0", nothing over the names; each
+// row's caption is its register's name.
+TEST_F(RegView, BitGridCaptionsNameTheBitsAndTheRegisters) {
+  const QAbstractItemModel* M = view->SREG->model();
+  ASSERT_EQ(M->columnCount(), 9);
+  EXPECT_EQ(M->headerData(0, Qt::Horizontal).toString(), "");
+  for (int C = 1; C <= 8; ++C) EXPECT_EQ(M->headerData(C, Qt::Horizontal).toString(), QString("Bit %1").arg(8 - C));
+  EXPECT_EQ(M->headerData(0, Qt::Vertical).toString(), "STAT");
+  EXPECT_EQ(M->headerData(1, Qt::Vertical).toString(), "CTRL");
 }
 
 TEST_F(RegView, ByteAndWordGridsFromTheDescription) {
@@ -332,19 +344,24 @@ TEST_F(RegView, PanelMenusBitMenuAndKeypadOpenFromTheKeyboard) {
   const Case Cases[] = {{view->PnlWork_B, Qt::Key_Space, view->PMenuReg},
                         {view->PnlIND0_B, Qt::Key_Return, view->PMenuIND},
                         {view->PnlIND1_B, Qt::Key_Menu, view->PMenuIND}};
+  // Each opens named as the view, on its first item.
   for (const Case& C : Cases) {
     EXPECT_TRUE(C.Panel->focusPolicy() & Qt::TabFocus) << C.Panel->objectName().toStdString();
     Key(nullptr, C.Key, C.Key == Qt::Key_Space ? " " : "", C.Panel);
     EXPECT_TRUE(C.Menu->isVisible()) << C.Panel->objectName().toStdString();
+    EXPECT_EQ(C.Menu->activeAction(), C.Menu->actions().value(0));
+    EXPECT_EQ(C.Menu->accessibleName(), view->windowTitle());
     C.Menu->hide();
   }
   EXPECT_EQ(view->Logic.IndSel, 1);
 
-  // On the bit grid, Enter does what a double-click does: the bit menu on a bit, the
-  // keypad on a register's name.
+  // On the bit grid, Enter does what a double-click does: the bit menu on a bit (on "=1"),
+  // the keypad on a register's name.
   view->SREG->setCurrentIndex(view->SREG->model()->index(1, 1));
   Key(view->SREG, Qt::Key_Return, "\r");
   EXPECT_TRUE(view->PMenuBit->isVisible());
+  EXPECT_EQ(view->PMenuBit->activeAction(), view->PMBitSet);
+  EXPECT_EQ(view->PMenuBit->accessibleName(), view->windowTitle());
   view->PMenuBit->hide();
   EXPECT_EQ(view->Logic.BitReg, 0x40);
   EXPECT_EQ(view->Logic.BitNo, 7);
@@ -414,6 +431,8 @@ TEST_F(RegView, ReloadWithoutBitRegisters) {
 // refresh chain.
 #include "links/TOption.h"
 #include "tests/workbench/ProgramFixture.h"
+#include "workbench/RamViewModel.h"
+#include "workbench/TLu_RAM.h"
 
 namespace {
 
@@ -491,6 +510,73 @@ TEST_F(RegViewOverBridge, ACellTheBoardNeverReceivedShowsTheImageAgain) {
     EXPECT_EQ(C.Grid->model()->index(1, 0).data().toString(), C.Shown) << C.What;
   }
   EXPECT_EQ(GetImageByte(0x10), 0x0C);
+}
+
+// Where a change is drawn white on blue (and a RAM cell says "changed"): each refresh
+// compares a value with the one last shown, which the register view keeps for the addresses
+// of its lists, the bit registers first, then the bytes, then the words. With LU2957 the two
+// bytes of the word register BRG1 (0x02 high, 0x01 low) are also the bit registers ADCCN2
+// and ADCCN1: their comparison takes the new value as the last one shown before the word's
+// comes, so a write to BRG1, through the word grid or into RAM 001, marks neither the word
+// nor the RAM cell nor the bit register. ADCCN0 (0x00) is in no later list: a write there is
+// marked in the RAM view and the bit grid alike.
+TEST_F(RegViewOverBridge, AChangeIsMarkedWhereNoEarlierListOfTheRefreshTookTheValue) {
+  ASSERT_EQ(ProductName, "LU2957");
+  bus.AddHidBoard();
+  MainPanel->USBScanClick();
+  ASSERT_EQ(Board.Interface, LinkBridge);
+  const QColor Blue(Qt::blue);
+  auto RamCell = [](int Addr) { return Lu_RAM->Model->index(Addr / 16, Addr % 16); };
+  auto Answer = [](const QString& Digits) {
+    SetKeypadRunner([Digits](TLuPopSelHex& K) {
+      for (QChar C : Digits) K.ENumKeyPress(C);
+    });
+  };
+  const QModelIndex Word = Lu_Reg2->SWordReg->model()->index(1, 0);
+  auto BitName = [](int Row) { return Lu_Reg2->SREG->model()->index(Row, 0); };
+
+  struct Case {
+    const char* What;
+    std::function<void()> Write;
+    int Addr;     // the RAM cell written
+    bool Marked;  // in the RAM view, and as its bit register
+  };
+  const Case Cases[] = {
+      {"5A into RAM 000",
+       [&] {
+         Answer("5A");
+         Lu_RAM->SGD->setCurrentIndex(RamCell(0));
+         Lu_RAM->SGDDblClick();
+       },
+       0, true},
+      {"3C into RAM 001",
+       [&] {
+         Answer("3C");
+         Lu_RAM->SGD->setCurrentIndex(RamCell(1));
+         Lu_RAM->SGDDblClick();
+       },
+       1, false},
+      {"BRG1 = 1234 through the word grid",
+       [&] {
+         Answer("1234");
+         emit Lu_Reg2->SWordReg->doubleClicked(Word);
+       },
+       1, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Lu_RAM->RAMDataUpdate(true);
+    Lu_Reg2->RegDataUpdate(true);
+    const uint8_t Before = GetImageByte(C.Addr);
+    C.Write();
+    ASSERT_NE(GetImageByte(C.Addr), Before) << "the write changed nothing";
+    EXPECT_EQ(RamCell(C.Addr).data(Qt::BackgroundRole).value<QColor>() == Blue, C.Marked);
+    EXPECT_EQ(RamCell(C.Addr).data(Qt::AccessibleDescriptionRole).toString().contains("changed"), C.Marked);
+    EXPECT_EQ(BitName(C.Addr).data(Qt::BackgroundRole).value<QColor>() == Blue, C.Marked);
+    EXPECT_NE(Word.data(Qt::BackgroundRole).value<QColor>(), Blue);
+    EXPECT_FALSE(RamChanged[1] || RamChanged[2]);
+  }
+  SetKeypadRunner(nullptr);
 }
 
 }  // namespace
