@@ -679,6 +679,15 @@ TEST_F(ImageAfterFaults, LoadedValuesStayTheUsersAcrossReconnects) {
         EXPECT_EQ(ChipAt(b, {chip.Taken}), std::vector<uint8_t>{0x33});
       }
       EXPECT_EQ(GetImageByte(chip.Typed), 0x33);
+
+      // Written, the cell is the chip's: the next reconnect reads it, and only it.
+      way.Reconnect(*lu, b);
+      ASSERT_EQ(status.back().second, "USB On Line");
+      EXPECT_EQ(ImageAt({chip.Typed}), ChipAt(b, {chip.Typed}));
+      const auto keptAfter = std::count_if(shown.begin(), shown.end(), [&](int A) {
+        return A == chip.Typed || GetImageByte(A) == 0x33;
+      });
+      EXPECT_EQ(keptAfter, static_cast<long>(shown.size())) << "loaded bytes a read beside the written one replaced";
     }
   }
   RamBankRange[1] = {};
@@ -696,13 +705,14 @@ TEST_F(ImageAfterFaults, TheChipInUseFramesWhatIsBuiltFromTheImage) {
   };
   const struct {
     const char* Name;
+    bool StartSpecial;  // else the bridge: what the first "USB Scan" reads
     std::function<void(TLu_UP&, SimBoard&)> Run;
     uint16_t Next;       // then written: bit 3 of Next set (a switch), or Next typed with 0x77
     bool NextIsField;
   } cases[] = {
-      {"Special memory read, the bridge chip chosen, USB Scan with the board in hand",
+      {"Special memory read, the bridge chip chosen, USB Scan with the board in hand", true,
        [&](TLu_UP& Up, SimBoard&) { scanChoosesBridge(Up); }, 0, true},
-      {"Special memory read, the board lost and back at power-on, the bridge chip chosen, USB Scan",
+      {"Special memory read, the board lost and back at power-on, the bridge chip chosen, USB Scan", true,
        [&](TLu_UP& Up, SimBoard& B) {
          B.Unplug();
          Up.CheckUsbLink();
@@ -713,11 +723,8 @@ TEST_F(ImageAfterFaults, TheChipInUseFramesWhatIsBuiltFromTheImage) {
          scanChoosesBridge(Up);
        },
        0, true},
-      {"a bridge write failed, the Special chip and a link check, the bridge chip and USB Scan",
+      {"a bridge write failed, the Special chip and a link check, the bridge chip and USB Scan", false,
        [&](TLu_UP& Up, SimBoard& B) {
-         Board.Interface = LinkBridge;
-         Up.FollowChipInUse();
-         Up.USBConnect();
          B.FailTransfer(10);  // the read-back's answer: the write went through
          Up.WriteRegister(1, 0x5A);
          ASSERT_EQ(B.Firmware.Register(1), 0x345Au);
@@ -727,7 +734,7 @@ TEST_F(ImageAfterFaults, TheChipInUseFramesWhatIsBuiltFromTheImage) {
          scanChoosesBridge(Up);
        },
        2, false},
-      {"Special memory read, the bridge chosen in Setup with the board connected",
+      {"Special memory read, the bridge chosen in Setup with the board connected", true,
        [&](TLu_UP& Up, SimBoard&) {
          Board.Interface = LinkBridge;
          Up.FollowChipInUse();
@@ -736,11 +743,11 @@ TEST_F(ImageAfterFaults, TheChipInUseFramesWhatIsBuiltFromTheImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    SimBoard& b = FreshBoard({SimPath::Hid, true, BridgeBytes});
+    SimBoard& b = FreshBoard({SimPath::Hid, c.StartSpecial, BridgeBytes});
     b.ResetsOnReplug = true;
     for (int a = 0; a < 3; ++a) b.Firmware.Memory[a] = std::array<uint8_t, 3>{0x03, 0x08, 0x0D}[a];
     lu->USBConnect();  // Special: the image holds the chip's memory
-    ASSERT_EQ(ImageAt({0, 1, 2}), (std::vector<uint8_t>{0x03, 0x08, 0x0D}));
+    ASSERT_EQ(ImageAt({0, 1, 2}), c.StartSpecial ? (std::vector<uint8_t>{0x03, 0x08, 0x0D}) : ChipAt(b, BridgeBytes));
     c.Run(*lu, b);
     ASSERT_EQ(Board.Interface, LinkBridge);
     ASSERT_EQ(status.back().second, "USB On Line");
@@ -843,13 +850,30 @@ TEST_F(ImageAfterFaults, AWriteRightAfterARefusedReadBackBuildsOnTheChipsOtherBy
 // and a board back at power-on leave it open, so a part that needs it open goes on giving
 // values.
 TEST_F(ImageAfterFaults, ContinuousReadingGoesOnAfterAReconnect) {
+  auto lostAndBack = [](TLu_UP& Up, SimBoard& B, bool PowerOn) {
+    if (PowerOn)
+      B.Unplug();
+    else
+      B.FailTransfer(1);
+    Up.Timer1Timer();
+    ASSERT_FALSE(Board.Usb.Connected);
+    if (PowerOn) B.Replug();
+    Up.CheckUsbLink();
+  };
   const struct {
     const char* Name;
     bool Special;
-    bool PowerOn;  // lost and back at power-on, else one failed transfer
-  } cases[] = {{"bridge, one failed transfer", false, false},
-               {"bridge, back at power-on", false, true},
-               {"Special, back at power-on", true, true}};
+    std::function<void(TLu_UP&, SimBoard&)> Run;
+  } cases[] = {
+      {"bridge, one failed transfer", false, [&](TLu_UP& Up, SimBoard& B) { lostAndBack(Up, B, false); }},
+      {"bridge, back at power-on", false, [&](TLu_UP& Up, SimBoard& B) { lostAndBack(Up, B, true); }},
+      {"Special, back at power-on", true, [&](TLu_UP& Up, SimBoard& B) { lostAndBack(Up, B, true); }},
+      {"Special, then the bridge chosen: its registers are read", true,
+       [](TLu_UP& Up, SimBoard&) {
+         Board.Interface = LinkBridge;
+         Up.FollowChipInUse();
+       }},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     SimBoard& b = FreshBoard({SimPath::Hid, c.Special, BridgeBytes});
@@ -864,18 +888,7 @@ TEST_F(ImageAfterFaults, ContinuousReadingGoesOnAfterAReconnect) {
     AdcReading = true;  // as the ADC window's button does
     lu->BridgeOpen();
 
-    if (c.PowerOn) {
-      b.Unplug();
-      lu->Timer1Timer();
-      b.Replug();
-      b.Firmware.RequireOpen = true;
-      b.Firmware.SetAdc(1000, 0);
-    } else {
-      b.FailTransfer(1);
-      lu->Timer1Timer();
-    }
-    ASSERT_FALSE(Board.Usb.Connected);
-    lu->CheckUsbLink();
+    c.Run(*lu, b);
     ASSERT_EQ(status.back().second, "USB On Line");
 
     int values = 0;

@@ -216,6 +216,18 @@ TEST_F(ShippedChipsTest, AfterAnotherChipIsChosenTheSwitchesBuildOnItsRegisters)
     ChildOf<QAbstractButton>(ADCForm, "PSDOH")->click();  // bit 3 of register 0
     EXPECT_EQ(b.Firmware.Register(0), 0x29u);
     EXPECT_EQ(b.Firmware.Register(1), 0x4365u);
+
+    // With the board connected, a choice in Setup shows the memory of the chip chosen at
+    // once, and so does the bridge chosen in the link list.
+    ChooseChipInSetup(1);
+    ASSERT_EQ(Board.Interface, LinkSpecial);
+    EXPECT_EQ(GetImageByte(0), 0x03);
+    QComboBox* links = OptionControls(Option).SelLPT;
+    links->setCurrentIndex(LinkBridge);
+    emit links->activated(LinkBridge);
+    ASSERT_EQ(Board.Interface, LinkBridge);
+    EXPECT_EQ(GetImageByte(0), 0x29);
+    ChooseChipInSetup(0);
   }
 }
 
