@@ -313,7 +313,7 @@ void TLu_UP::WriteRegister(uint16_t Addr, uint8_t Value, int32_t) {
   FollowFraming();
   if (!IsBridge() && !IsSpecial()) return;  // the other kinds have no framing
   if (IsBridge() && Addr > 2) {
-    Note(QStringLiteral("Not written to %1: over the bridge only 000 to 002 reach the chip").arg(AddrText(Addr)));
+    Note(QStringLiteral("Not written to %1: the bridge reaches only 000-002").arg(AddrText(Addr)));
     return;
   }
   if (!LinkUp()) {
@@ -356,7 +356,7 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   if (!ReadBlock(reg, 0)) {
     Marks() |= ChangedBytes(Addr);
     if (LinkUp())
-      Note(QStringLiteral("Written to %1, not read back: the board refused the read").arg(AddrText(Addr)));
+      Note(QStringLiteral("%1 written, not read back: the board refused").arg(AddrText(Addr)));
     return;
   }
   StoreWritten(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);

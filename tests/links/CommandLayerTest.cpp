@@ -647,16 +647,22 @@ TEST_F(ImageAfterFaults, LoadedValuesStayTheUsersAcrossReconnects) {
     ChipSetup Chip;
     uint16_t Typed;  // the cell written after the reconnect, and a byte its frame takes
     int Taken;
+    bool BridgeAtStart;  // a Special chip with the bridge in force until USB Scan reloads it
   } chips[] = {
-      {"bridge, HID", {SimPath::Hid, false, BridgeBytes}, 1, 2},
-      {"bridge, driver", {SimPath::Driver, false, BridgeBytes}, 2, 1},
-      {"Special", {SimPath::Driver, true, SpecialBytes}, 0x40, -1},
+      {"bridge, HID", {SimPath::Hid, false, BridgeBytes}, 1, 2, false},
+      {"bridge, driver", {SimPath::Driver, false, BridgeBytes}, 2, 1, false},
+      {"Special", {SimPath::Driver, true, SpecialBytes}, 0x40, -1, false},
+      {"Special, the bridge in force at start-up", {SimPath::Hid, true, SpecialBytes}, 0x40, -1, true},
   };
   for (const auto& chip : chips) {
     for (const auto& way : ways) {
       SCOPED_TRACE(std::string(chip.Name) + ", " + way.Name);
       SimBoard& b = FreshBoard(chip.Chip);
       b.ResetsOnReplug = true;
+      if (chip.BridgeAtStart) {
+        Board.Interface = LinkBridge;
+        Hooks().USBClient = [] { Board.Interface = LinkSpecial; };
+      }
       RamBankRange[1] = {256, 511};  // the views show bank 1 too
       if (!way.LoadFirst) lu->USBConnect();
       // What the views show: bridge registers 0 and 1, or banks 0 and 1 and 0x1A.
@@ -688,6 +694,7 @@ TEST_F(ImageAfterFaults, LoadedValuesStayTheUsersAcrossReconnects) {
         return A == chip.Typed || GetImageByte(A) == 0x33;
       });
       EXPECT_EQ(keptAfter, static_cast<long>(shown.size())) << "loaded bytes a read beside the written one replaced";
+      Hooks().USBClient = [this] { ++clients; };
     }
   }
   RamBankRange[1] = {};
@@ -780,7 +787,7 @@ TEST_F(ImageAfterFaults, NoWriteIsDroppedWithoutAWord) {
   b.Firmware.RefuseReads = 1;
   lu->WriteRegister(1, 0x5A);
   EXPECT_EQ(b.Firmware.Register(1), 0x345Au);
-  EXPECT_EQ(note(), "Written to 001, not read back: the board refused the read");
+  EXPECT_EQ(note(), "001 written, not read back: the board refused");
   lu->WriteRegister(1, 0x77);
   EXPECT_EQ(b.Firmware.Register(1), 0x3477u);
   EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(b, BridgeBytes));
@@ -804,7 +811,7 @@ TEST_F(ImageAfterFaults, NoWriteIsDroppedWithoutAWord) {
   EXPECT_EQ(b.Firmware.Register(1), reg1);
   lu->WriteRegister(0, 0x55);  // a whole byte that no frame builds from the image
   EXPECT_EQ(b.Firmware.Register(0), 0x55u);
-  EXPECT_EQ(note(), "Written to 000, not read back: the board refused the read");
+  EXPECT_EQ(note(), "000 written, not read back: the board refused");
 
   // Refused writes, bytes the bridge does not carry, and no board at all.
   b.Firmware.RefuseReads = 0;
@@ -815,7 +822,7 @@ TEST_F(ImageAfterFaults, NoWriteIsDroppedWithoutAWord) {
   EXPECT_EQ(note(), "Not written to 000: the board refused the write");
   b.Firmware.RegisterCode = 0xFA;
   lu->WriteRegister(0x40, 0x11);
-  EXPECT_EQ(note(), "Not written to 040: over the bridge only 000 to 002 reach the chip");
+  EXPECT_EQ(note(), "Not written to 040: the bridge reaches only 000-002");
   b.FailTransfer(10);  // a write whose read-back is lost: bytes 1 and 2 marked, link down
   lu->WriteRegister(1, 0x22);
   ASSERT_EQ(note(), "USB not Connect !!!");
