@@ -36,12 +36,17 @@ uint8_t TRegField::ComposeByte() const {
 
 namespace {
 RegisterWriter writer = nullptr;
+ImageByteCheck byteCheck = nullptr;
 }
 
 void SetRegisterWriter(RegisterWriter Writer) { writer = Writer; }
+void SetImageByteCheck(ImageByteCheck Check) { byteCheck = Check; }
 
 void WriteField(TRegField& Field, uint8_t Value) {
   Field.Value = Value;
-  if (Field.Mask() == 0 || writer == nullptr) return;
+  const uint8_t mask = Field.Mask();
+  if (mask == 0 || writer == nullptr) return;
+  // The other bits of the byte come from the image: it must hold the chip's byte.
+  if (mask != 0xFF && byteCheck && !byteCheck(Field.Addr)) return;
   writer(Field.Addr, Field.ComposeByte());
 }

@@ -107,9 +107,14 @@ struct TRegField {
 
 // Writes Value into the field: read-modify-write of its image byte through the
 // register writer in force. A field without bits in its byte (width 0, shift 8 or more) is
-// never written.
+// never written. A field that leaves other bits of its byte is built from the image byte
+// only once the byte check in force has passed it.
 void WriteField(TRegField& Field, uint8_t Value);
 
 // Where a field write goes: the command layer's WriteRegister (installed at start-up).
 using RegisterWriter = void (*)(uint16_t Addr, uint8_t Value);
 void SetRegisterWriter(RegisterWriter Writer);
+// Before a byte is built from the image byte at Addr: the command layer makes it the chip's
+// (reads it again when it may differ). False: nothing is written (the check said why).
+using ImageByteCheck = bool (*)(uint16_t Addr);
+void SetImageByteCheck(ImageByteCheck Check);

@@ -15,14 +15,17 @@ namespace {
 constexpr uint8_t Ack = 0xFA;
 constexpr double DayMs = 24.0 * 60.0 * 60.0 * 1000.0;
 
-// The field writer of Board.h is a plain function; it forwards to the live command layer.
+// The field writer and byte check of Board.h are plain functions; they forward to the live
+// command layer.
 TLu_UP* registerTarget = nullptr;
 void WriteThroughCommandLayer(uint16_t Addr, uint8_t Value) {
   if (registerTarget) registerTarget->WriteRegister(Addr, Value);
 }
+bool CheckThroughCommandLayer(uint16_t Addr) { return !registerTarget || registerTarget->MakeImageByteTrue(Addr); }
 
 bool IsSpecial() { return Board.Interface == LinkSpecial; }
 bool IsBridge() { return Board.Interface == LinkBridge; }
+bool Framed(uint16_t Kind) { return Kind == LinkBridge || Kind == LinkSpecial; }
 bool LinkUp() { return Board.Usb.Connected && Board.Usb.IsOpen(); }
 
 using ImageBytes = std::bitset<RamImageSize>;
@@ -37,16 +40,25 @@ ImageBytes BytesAt(std::initializer_list<int> Addrs) {
 // Over the bridge only image bytes 0..2 are the chip's: register 0 and register 1.
 const ImageBytes BridgeBytes = BytesAt({0, 1, 2});
 
-// What the views show of the chip over the link in force. Over the Special framing that is
-// what "Read RAM" reads, and 0x1A, which a write of 0x1B carries.
-ImageBytes ViewBytes() {
-  if (IsBridge()) return BridgeBytes;
+// What the views show of the chip over link kind Kind. Over the Special framing that is what
+// "Read RAM" reads, and 0x1A, which a write of 0x1B carries.
+ImageBytes ViewBytes(uint16_t Kind) {
+  if (Kind == LinkBridge) return BridgeBytes;
   ImageBytes b;
-  if (!IsSpecial()) return b;
+  if (Kind != LinkSpecial) return b;
   for (const RamBlock& r : SpecialReadPlan())
     for (int i = r.Addr; i < r.Addr + r.Count && i < RamImageSize; ++i) b.set(static_cast<size_t>(i));
   b.set(0x1A);
   return b;
+}
+
+// An image address as the register view names it: three upper-case hex digits.
+QString AddrText(size_t Addr) { return QStringLiteral("%1").arg(Addr, 3, 16, QChar(u'0')).toUpper(); }
+
+size_t FirstOf(const ImageBytes& B) {
+  for (size_t a = 0; a < B.size(); ++a)
+    if (B[a]) return a;
+  return B.size();
 }
 
 void SetFrame(std::initializer_list<uint8_t> Bytes) {
@@ -83,12 +95,14 @@ TLu_UP::~TLu_UP() {
   if (registerTarget == this) {
     registerTarget = nullptr;
     SetRegisterWriter(nullptr);
+    SetImageByteCheck(nullptr);
   }
 }
 
 void TLu_UP::FormCreate() {
   registerTarget = this;
   SetRegisterWriter(&WriteThroughCommandLayer);
+  SetImageByteCheck(&CheckThroughCommandLayer);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(10);
@@ -157,11 +171,55 @@ bool TLu_UP::WriteBlock(uint16_t Addr, uint16_t Count, int32_t) {
 // ---- Register write and refresh ----------------------------------------------------------
 
 void TLu_UP::SetImageByte(int32_t Addr, uint8_t Value, int32_t BoardNo) {
+  FollowFraming();
   ::SetImageByte(Addr, Value, BoardNo);
-  if (Addr >= 0 && Addr < RamImageSize) unsure_.reset(static_cast<size_t>(Addr));
+  if (Addr < 0 || Addr >= RamImageSize) return;
+  Marks().reset(static_cast<size_t>(Addr));
+  userBytes_.reset(static_cast<size_t>(Addr));
 }
 
-ImageBytes TLu_UP::WriteBytes(uint16_t Addr) const {
+void TLu_UP::UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo) {
+  ::SetImageByte(Addr, Value, BoardNo);
+  if (Addr < RamImageSize) userBytes_.set(Addr);
+  CallHook(Hooks().RefreshViews);
+}
+
+void TLu_UP::StoreWritten(uint16_t Addr, uint8_t Value) {
+  ::SetImageByte(Addr, Value);
+  if (Addr < RamImageSize) {
+    Marks().reset(Addr);
+    userBytes_.reset(Addr);
+  }
+  CallHook(Hooks().RefreshViews);
+  // A note about an earlier write gives way to the link state once a write went through.
+  if (noteShown_ && LinkUp()) ShowLinkState();
+}
+
+ImageBytes& TLu_UP::Marks() {
+  if (IsBridge()) return marks_[0];
+  if (IsSpecial()) return marks_[1];
+  noMarks_.reset();
+  return noMarks_;
+}
+
+void TLu_UP::FollowFraming() {
+  const uint16_t kind = Board.Interface;
+  if (!Framed(kind) || kind == imageKind_) return;
+  // The image's chip bytes were read under the other framing, from another chip's memory:
+  // none of them stands for this one's. Before any chip was read there is nothing to mark.
+  if (Framed(imageKind_)) Marks() |= ViewBytes(kind);
+  imageKind_ = kind;
+}
+
+void TLu_UP::FollowChipInUse() {
+  const uint16_t before = imageKind_;
+  FollowFraming();
+  if (imageKind_ == before || !LinkUp()) return;
+  ReadUnsureBytes();
+  if (LinkUp()) ShowLinkState();
+}
+
+ImageBytes TLu_UP::ChangedBytes(uint16_t Addr) const {
   if (IsBridge()) {
     if (Addr == 0) return BytesAt({0});
     return Addr <= 2 ? BytesAt({1, 2}) : ImageBytes();
@@ -170,67 +228,108 @@ ImageBytes TLu_UP::WriteBytes(uint16_t Addr) const {
   return {};
 }
 
+ImageBytes TLu_UP::TakenBytes(uint16_t Addr) const {
+  // Bridge register 1 is written whole: a write of one of its bytes carries the other.
+  if (IsBridge()) {
+    if (Addr == 1) return BytesAt({2});
+    if (Addr == 2) return BytesAt({1});
+    return {};
+  }
+  if (IsSpecial() && Addr == 0x1B) return BytesAt({0x1A});
+  return {};
+}
+
 bool TLu_UP::ReadUnsureBytes() {
-  if (IsBridge()) unsure_ &= BridgeBytes;
-  if (unsure_.none()) return true;
+  FollowFraming();
+  ImageBytes& marks = Marks();
+  const ImageBytes toRead = marks & ~userBytes_;
+  if (toRead.none()) return true;
   bool changed = false;
-  auto store = [this, &changed](int Addr, uint8_t Value) {
-    if (Addr >= RamImageSize) return;
+  // The user's bytes stay as they are: only a write or "Read RAM" makes them the chip's.
+  auto store = [this, &changed, &marks](int Addr, uint8_t Value) {
+    if (Addr >= RamImageSize || userBytes_[static_cast<size_t>(Addr)]) return;
     changed = changed || ::GetImageByte(Addr) != Value;
-    SetImageByte(Addr, Value);
+    ::SetImageByte(Addr, Value);
+    marks.reset(static_cast<size_t>(Addr));
   };
   if (IsBridge()) {
-    if (unsure_[0] && ReadBlock(0, 0)) store(0, BridgeValue[0]);
-    if ((unsure_[1] || unsure_[2]) && LinkUp() && ReadBlock(1, 0)) {
-      store(1, BridgeValue[0]);
-      store(2, BridgeValue[1]);
+    bool sent = false;  // a register read closes the ADC after it
+    if (toRead[0] && LinkUp()) {
+      sent = true;
+      if (ReadBlock(0, 0)) store(0, BridgeValue[0]);
     }
+    if ((toRead[1] || toRead[2]) && LinkUp()) {
+      sent = true;
+      if (ReadBlock(1, 0)) {
+        store(1, BridgeValue[0]);
+        store(2, BridgeValue[1]);
+      }
+    }
+    // Continuous reading had the ADC open: it stays open.
+    if (sent && AdcReading && LinkUp()) adcReopened_ = BridgeOpen();
   } else if (IsSpecial()) {
-    // Whole blocks of the views' reads where they hold an unsure byte, then single bytes.
+    // Whole blocks of the views' reads where they hold a marked byte, then single bytes.
     std::vector<RamBlock> reads;
     ImageBytes covered;
     for (const RamBlock& r : SpecialReadPlan()) {
       ImageBytes in;
       for (int i = r.Addr; i < r.Addr + r.Count && i < RamImageSize; ++i) in.set(static_cast<size_t>(i));
-      if ((in & unsure_).any()) reads.push_back(r);
+      if ((in & toRead).any()) reads.push_back(r);
       covered |= in;
     }
-    for (size_t a = 0; a < unsure_.size(); ++a)
-      if (unsure_[a] && !covered[a]) reads.push_back({static_cast<uint16_t>(a), 1});
+    for (size_t a = 0; a < toRead.size(); ++a)
+      if (toRead[a] && !covered[a]) reads.push_back({static_cast<uint16_t>(a), 1});
     for (const RamBlock& r : reads) {
       if (!LinkUp() || !ReadBlock(r.Addr, r.Count)) break;
       for (int i = 0; i < r.Count; ++i) store(r.Addr + i, LinkBuffer[static_cast<size_t>(i)]);
     }
   }
   if (changed) CallHook(Hooks().RefreshViews);
-  return unsure_.none();
+  return (marks & ~userBytes_).none();
 }
 
-bool TLu_UP::WriteBytesKnown(uint16_t Addr) {
-  const ImageBytes needed = WriteBytes(Addr);
-  if ((unsure_ & needed).none()) return true;
-  if (!LinkUp()) return false;
-  std::array<uint8_t, RamImageSize> before = Board.RamImage;
-  ReadUnsureBytes();
-  if ((unsure_ & needed).any()) return false;
-  for (size_t a = 0; a < needed.size(); ++a)
-    if (needed[a] && Board.RamImage[a] != before[a]) return false;
-  return true;
+bool TLu_UP::BytesKnown(const ImageBytes& Needed, uint16_t Addr) {
+  FollowFraming();
+  auto unread = [this, &Needed] { return Marks() & Needed & ~userBytes_; };
+  if (unread().none()) return true;
+  if (LinkUp()) ReadUnsureBytes();
+  const ImageBytes left = unread();
+  if (left.none()) return true;
+  if (!LinkUp())
+    Note(QStringLiteral("Not written to %1: the board is not connected").arg(AddrText(Addr)));
+  else
+    Note(QStringLiteral("Not written to %1: byte %2 could not be read again").arg(AddrText(Addr), AddrText(FirstOf(left))));
+  return false;
+}
+
+bool TLu_UP::MakeImageByteTrue(uint16_t Addr) {
+  FollowFraming();
+  // What the bridge does not carry is refused by the write itself, with its reason.
+  if (Addr >= RamImageSize || (IsBridge() && Addr > 2)) return true;
+  return BytesKnown(BytesAt({Addr}), Addr);
 }
 
 void TLu_UP::WriteRegister(uint16_t Addr, uint8_t Value, int32_t) {
-  // A value may have been built from a byte the chip no longer holds: such a byte is read
-  // first, and a write that would put a stale byte back is not sent.
-  if (!WriteBytesKnown(Addr)) return;
+  FollowFraming();
+  if (!IsBridge() && !IsSpecial()) return;  // the other kinds have no framing
+  if (IsBridge() && Addr > 2) {
+    Note(QStringLiteral("Not written to %1: the bridge reaches only 000-002").arg(AddrText(Addr)));
+    return;
+  }
+  if (!LinkUp()) {
+    Note(QStringLiteral("Not written to %1: the board is not connected").arg(AddrText(Addr)));
+    return;
+  }
+  // The frame may carry image bytes besides Value: they must be the chip's, never stale.
+  if (!BytesKnown(TakenBytes(Addr), Addr)) return;
   if (IsBridge())
     WriteRegisterBridge(Addr, Value);
-  else if (IsSpecial())
+  else
     WriteRegisterSpecial(Addr, Value);
 }
 
 void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   // Image byte 0 is bridge register 0; bytes 1 and 2 are the low and high byte of register 1.
-  if (Addr > 2) return;
   const uint16_t reg = Addr == 0 ? 0 : 1;
   switch (Addr) {
     case 0:
@@ -248,20 +347,24 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   // A write the chip refused changed nothing; any other failure leaves the register's
   // bytes unknown until they are read again.
   if (!WriteBlock(reg, 0)) {
-    if (!LinkUp()) unsure_ |= WriteBytes(Addr);
+    if (!LinkUp())
+      Marks() |= ChangedBytes(Addr);
+    else
+      Note(QStringLiteral("Not written to %1: the board refused the write").arg(AddrText(Addr)));
     return;
   }
   if (!ReadBlock(reg, 0)) {
-    unsure_ |= WriteBytes(Addr);
+    Marks() |= ChangedBytes(Addr);
+    if (LinkUp())
+      Note(QStringLiteral("%1 written, not read back: the board refused").arg(AddrText(Addr)));
     return;
   }
-  UpdateImageAndViews(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);
-  unsure_.reset(Addr);
+  StoreWritten(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);
 }
 
 void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
   // Every failure here is a failed transfer: what reached the chip is not known.
-  auto failed = [this, Addr] { unsure_ |= WriteBytes(Addr); };
+  auto failed = [this, Addr] { Marks() |= ChangedBytes(Addr); };
   LinkBuffer[5] = Value;
   if (Addr == 0x31 || Addr == 0x32) {
     WriteBlock(Addr, 1);
@@ -276,8 +379,7 @@ void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
   } else {
     if (!WriteBlock(Addr, 1) || !ReadBlock(Addr, 1)) return failed();
   }
-  UpdateImageAndViews(Addr, LinkBuffer[0]);
-  if (Addr < RamImageSize) unsure_.reset(Addr);
+  StoreWritten(Addr, LinkBuffer[0]);
 
   int entry = -1;
   if (Addr >= 0x3C && Addr <= 0x40) entry = Addr - 0x3C;
@@ -287,9 +389,27 @@ void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
   if (presetFunction_ == 1) DmmPreset[static_cast<size_t>(entry)] = Value;
 }
 
-void TLu_UP::UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo) {
-  ::SetImageByte(Addr, Value, BoardNo);
-  CallHook(Hooks().RefreshViews);
+// ---- Status panel 0 ----------------------------------------------------------------------
+
+void TLu_UP::Note(const QString& Text) {
+  noteShown_ = true;
+  CallHook(Hooks().StatusText, 0, Text);
+}
+
+int TLu_UP::UnreadBytes() {
+  FollowFraming();
+  return static_cast<int>((Marks() & ~userBytes_).count());
+}
+
+void TLu_UP::ShowLinkState() {
+  const int n = UnreadBytes();
+  if (n == 0) {
+    noteShown_ = false;
+    CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
+    return;
+  }
+  Note(QStringLiteral("USB On Line, %1 could not be read again")
+           .arg(n == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(n)));
 }
 
 // ---- Bridge ADC --------------------------------------------------------------------------
@@ -365,56 +485,75 @@ void TLu_UP::PulseTargetReset(Devc& Dev) {
 
 // ---- USB link management -----------------------------------------------------------------
 
+void TLu_UP::MarkTakenBoard() {
+  FollowFraming();
+  const bool letGoHere = !releasedAt_.empty() && Board.Usb.Location == releasedAt_;
+  releasedAt_.clear();
+  if (!letGoHere) Marks() |= ViewBytes(Board.Interface);
+}
+
 bool TLu_UP::MakeImageTrue(bool NewlyClaimed) {
-  if (NewlyClaimed && !released_) unsure_ |= ViewBytes();
-  if (NewlyClaimed) released_ = false;
+  if (NewlyClaimed) MarkTakenBoard();
+  adcReopened_ = false;
   ReadUnsureBytes();
+  // A board back at power-on has its ADC closed: continuous reading needs it open.
+  if (NewlyClaimed && !adcReopened_ && AdcReading && LinkUp()) BridgeOpen();
   return LinkUp();  // a failed read has shown the lost link already
 }
 
 void TLu_UP::CheckUsbLink() {
   uint8_t status = 0xFF;
-  // Only the board it had: another one is connected by "USB Scan", which loads its chip.
-  if (!UsbConnect(Board.Usb, status, {.Identified = true, .SameDevice = true})) {
+  // Only the board it had: another one is connected by "USB Scan", which loads its chip. A
+  // board taken anew is kept only when what the views show could be read from it.
+  const UsbScanRule rule{.Identified = true, .SameDevice = true, .Accept = [this] { return MakeImageTrue(true); }};
+  if (!UsbConnect(Board.Usb, status, rule)) {
     LetDeviceGo();
+    noteShown_ = false;
     CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
-  if (!MakeImageTrue(status == 1)) return;
-  CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
+  if (status == 0 && !MakeImageTrue(false)) return;
+  ShowLinkState();
 }
 
 void TLu_UP::USBConnect() {
   uint8_t status = 0xFF;
-  bool ok = UsbConnect(Board.Usb, status, {.Identified = true});
-  // The board in hand identified itself in the connect; the scan asks it once more.
-  if (ok && status == 0) ok = UsbIdentify(Board.Usb);
-  // The board in hand did not identify itself: let it go and look at every device.
+  const UsbScanRule rule{.Identified = true, .Accept = [this] { return MakeImageTrue(true); }};
+  bool ok = UsbConnect(Board.Usb, status, rule);
+  // The board in hand identified itself in the connect; the scan asks it once more, and
+  // reads what it has marked.
+  if (ok && status == 0) ok = UsbIdentify(Board.Usb) && MakeImageTrue(false);
+  // The board in hand failed: let it go and look at every device. One lost on the way
+  // still holds the claim: it hears the release where it sits.
   if (!ok && (Board.Usb.IsOpen() || status == 0)) {
+    if (!Board.Usb.IsOpen()) UsbReleaseLostClaim(Board.Usb);
     LetDeviceGo();
-    ok = UsbConnect(Board.Usb, status, {.Identified = true});
+    ok = UsbConnect(Board.Usb, status, rule);
   }
   if (!ok) {
     LetDeviceGo();
+    noteShown_ = false;
     CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbNotConnectText));
     return;
   }
-  if (!MakeImageTrue(status == 1)) return;
-  CallHook(Hooks().StatusText, 0, QString::fromLatin1(UsbOnLineText));
+  ShowLinkState();
   CallHook(Hooks().USBClient);
+  // The chip description just loaded may call for the other framing: its bytes are read.
+  FollowChipInUse();
 }
 
 void TLu_UP::LetDeviceGo() {
   UsbRelease();
   UsbClose(Board.Usb);
   // Not the board, or not as it was: whatever connects next is read again.
-  released_ = false;
+  releasedAt_.clear();
 }
 
 void TLu_UP::UsbRelease() {
   if (!Board.Usb.IsOpen() || !Board.Usb.Connected) return;
   uint16_t value = 0xFFFF;
-  released_ = UsbBridgeCommand(Board.Usb, 0x01, value);
+  const std::string at = Board.Usb.Location;
+  releasedAt_ = UsbBridgeCommand(Board.Usb, 0x01, value) ? at : std::string();
   UsbClose(Board.Usb);
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <bitset>
 #include <cstdint>
+#include <string>
 
 #include "links/Board.h"
 #include "links/BoardLink.h"
@@ -44,12 +45,25 @@ class TLu_UP : public QWidget {
   bool ReadBlock(uint16_t Addr, uint16_t Count, int32_t BoardNo = 0);
   bool WriteBlock(uint16_t Addr, uint16_t Count, int32_t BoardNo = 0);
   // Writes one register, reads it back, stores the read-back byte and refreshes the views.
+  // Value is the user's whole byte: only the image bytes the frame takes besides it (the
+  // other byte of bridge register 1, 0x1A for 0x1B) must be the chip's, and are read first
+  // when they may not be. A write that is not sent says why in status panel 0.
   void WriteRegister(uint16_t Addr, uint8_t Value, int32_t BoardNo = 0);
-  // SetImageByte, then the views' refresh chain.
+  // A value the user puts into the image to send later ("Load RAM Data"), then the views'
+  // refresh chain. The byte stays the user's, and no read of the chip replaces it, until it
+  // is written or "Read RAM" reads it.
   void UpdateImageAndViews(uint16_t Addr, uint8_t Value, int32_t BoardNo = 0);
   uint8_t GetImageByte(int32_t Addr, int32_t BoardNo = 0) { return ::GetImageByte(Addr, BoardNo); }
   // A byte just read from the chip ("Read RAM"): the image holds what the chip holds there.
   void SetImageByte(int32_t Addr, uint8_t Value, int32_t BoardNo = 0);
+  // Before a byte is built from the image byte at Addr (a field or bit write): the byte is
+  // the chip's, read now when it may not be. False: it could not be read (status panel 0
+  // says so) and nothing may be built from it.
+  bool MakeImageByteTrue(uint16_t Addr);
+  // After a chip choice that may have changed the framing: the image bytes the new framing
+  // shows and builds frames from are another chip's, so they are read now (or at the next
+  // connection when the board is not connected).
+  void FollowChipInUse();
 
   bool BridgeOpen();
   bool BridgeClose();
@@ -88,30 +102,57 @@ class TLu_UP : public QWidget {
   void FormCreate();
   bool Exchange(uint8_t WriteLen, uint8_t ReadLen);
   bool Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen);
-  void WriteRegisterBridge(uint16_t Addr, uint8_t Value);
-  void WriteRegisterSpecial(uint16_t Addr, uint8_t Value);
   void ContinuousRead();
   // A device that is not (or no longer) the board: released when it was claimed, closed.
   void LetDeviceGo();
-  // After a connection: a board that was lost (not let go by UsbRelease) may have come back
-  // at power-on, so every byte the views show is read again; so is any unsure byte. False
-  // when the link was lost again on the way.
+  // A board taken anew: unless it is the one let go on purpose where it sits, it may have
+  // come back at power-on, so every byte the views show (not the user's) is to be read.
+  void MarkTakenBoard();
+  // After a connection: the marked bytes are read (NewlyClaimed: every byte the views show,
+  // first). False when the link was lost again on the way.
   bool MakeImageTrue(bool NewlyClaimed);
-  // The image bytes a register write's frame is built from or may change.
-  std::bitset<RamImageSize> WriteBytes(uint16_t Addr) const;
-  // Reads the unsure bytes from the chip (the bridge registers, or the Special blocks that
-  // hold them) and refreshes the views when one changed. True when none is left unsure.
+  // The framing in force is the image's: when the chip in use changed, every byte the new
+  // framing shows is marked for it.
+  void FollowFraming();
+  // The marks of the framing in force (an empty set for a kind without framing).
+  std::bitset<RamImageSize>& Marks();
+  // Image bytes a write of Addr may change on the chip, and those its frame takes from the
+  // image besides Addr.
+  std::bitset<RamImageSize> ChangedBytes(uint16_t Addr) const;
+  std::bitset<RamImageSize> TakenBytes(uint16_t Addr) const;
+  // Reads the marked bytes from the chip (the bridge registers, or the Special blocks that
+  // hold them), skipping the user's, and refreshes the views when one changed. Leaves the
+  // ADC open when continuous reading had it open. True when none is left marked.
   bool ReadUnsureBytes();
-  // Before a write of Addr: its bytes are known, or read now. False when one could not be
-  // read or held another value than the image had (the caller's value may have been built
-  // from it; the views now show the chip's).
-  bool WriteBytesKnown(uint16_t Addr);
+  // Needed (image addresses) are the chip's, read now when marked. False, with a word in
+  // status panel 0 naming Addr, when one could not be read.
+  bool BytesKnown(const std::bitset<RamImageSize>& Needed, uint16_t Addr);
+  // The register write proper, once its bytes are known.
+  void WriteRegisterBridge(uint16_t Addr, uint8_t Value);
+  void WriteRegisterSpecial(uint16_t Addr, uint8_t Value);
+  // Stores the byte a write read back: it is the chip's now.
+  void StoreWritten(uint16_t Addr, uint8_t Value);
+  // Status panel 0: why a write was not done, or what a read left unread.
+  void Note(const QString& Text);
+  // Status panel 0 after a connection or a good write: "USB On Line", or that marked bytes
+  // could not be read again.
+  void ShowLinkState();
+  int UnreadBytes();
 
   bool inTimer_ = false;
-  // Image bytes that may differ from the chip's: a write whose outcome is not known, or,
-  // after the board was lost, what the views show. Read again before use.
-  std::bitset<RamImageSize> unsure_;
-  bool released_ = false;  // the board was let go by UsbRelease and not connected since
+  // Per framing (bridge, Special): image bytes that may differ from what that chip holds: a
+  // write whose outcome is not known, a board lost and back, another chip's bytes. A mark
+  // is cleared only by reading, under its framing, the memory it stands for.
+  std::bitset<RamImageSize> marks_[2];
+  std::bitset<RamImageSize> noMarks_;  // a kind without framing keeps none
+  // Bytes the user put into the image to send ("Load RAM Data"): never read over.
+  std::bitset<RamImageSize> userBytes_;
+  uint16_t imageKind_ = 0;  // the framing the image's chip bytes were read under; 0: none yet
+  // Where the board let go by UsbRelease sat (empty: none): connected there again, it
+  // needs no new read of the image.
+  std::string releasedAt_;
+  bool noteShown_ = false;  // status panel 0 shows a note, not the bare link state
+  bool adcReopened_ = false;  // the last re-read opened the ADC again for continuous reading
   int presetFunction_ = -1;  // none chosen: nothing is recorded
   CommandLayerLink link_{*this, Board.Usb};
 };

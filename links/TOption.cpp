@@ -23,6 +23,7 @@
 #include "links/ChipTables.h"
 #include "links/InstrumentSelect.h"
 #include "links/LinkHooks.h"
+#include "links/TLu_UP.h"
 #include "platform/FormControls.h"
 #include "platform/Ui.h"
 
@@ -176,7 +177,10 @@ TOption::TOption(const QString& AppDir, QWidget* Parent) : QDialog(Parent) {
 
   // Handlers hang on user signals only: selections set by the program run none of them.
   connect(CbSeluP, &QComboBox::activated, this, [this] { Guarded(this, [this] { CbSeluPChange(); }); });
-  connect(SelLPT, &QComboBox::activated, this, [this] { SelLPTChange(); });
+  connect(SelLPT, &QComboBox::activated, this, [this] {
+    SelLPTChange();
+    if (Lu_UP) Lu_UP->FollowChipInUse();  // the bridge may replace the Special framing
+  });
   for (QComboBox* list : {TXCOM, FlukeCOM, PowerCOM, ChamberCOM})
     connect(list, &QComboBox::activated, this, [this] { Guarded(this, [this] { TXCOMChange(); }); });
   connect(TXBaud, &QComboBox::activated, this, [this] { Guarded(this, [this] { TXBaudChange(); }); });
@@ -259,6 +263,8 @@ void TOption::CbSeluPChange() {
   if (i < 0) return;
   Board.ChipIndex = static_cast<uint16_t>(i);
   GetSELUP(0);
+  // The chip chosen may need the other framing: the image then holds another chip's bytes.
+  if (Lu_UP) Lu_UP->FollowChipInUse();
 }
 
 void TOption::SelLPTChange() {

@@ -184,58 +184,101 @@ void ReleaseLostClaim(Devc& Dev, ScanPath Path, int N, const std::string& At) {
   UsbClose(Dev);
 }
 
-// After a claim: the set-up frames and, by the rule, the identification. A board that
-// answers another text, or that a failed transfer lost on the way, is released and closed
-// (false), and the scan goes on.
+void ReleaseClaimed(Devc& Dev) {
+  uint16_t release = 0xFFFF;
+  UsbBridgeCommand(Dev, SubClaim, release);
+  UsbClose(Dev);
+}
+
+// After a claim: the set-up frames and, by the rule, the identification and the caller's
+// acceptance. A board that answers another text, that a failed transfer lost on the way, or
+// that the caller refuses, is released and closed (false), and the scan goes on.
 bool FinishClaim(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, ScanPath Path, int N,
                  const std::string& At) {
   Status = 1;
   SendSetupFrames(Dev);
   if (Dev.Connected && Rule.Identified && !UsbIdentify(Dev) && Dev.Connected) {
     qCDebug(LogLink) << "the board at" << At.c_str() << "is released";
-    uint16_t release = 0xFFFF;
-    UsbBridgeCommand(Dev, SubClaim, release);
-    UsbClose(Dev);
+    ReleaseClaimed(Dev);
     Status = 0xFF;
     return false;
   }
-  if (!Dev.Connected) {
-    qCDebug(LogLink) << "the board at" << At.c_str() << "was lost on the way and is released";
-    ReleaseLostClaim(Dev, Path, N, At);
-    Status = 0xFF;
-    return false;
+  if (Dev.Connected) {
+    Dev.Location = At;
+    if (!Rule.Accept || Rule.Accept()) return true;
+    qCDebug(LogLink) << "the board at" << At.c_str() << "could not be read and is released";
+    if (Dev.Connected) {
+      ReleaseClaimed(Dev);
+      Status = 0xFF;
+      return false;
+    }
   }
-  Dev.Location = At;
-  return true;
+  qCDebug(LogLink) << "the board at" << At.c_str() << "was lost on the way and is released";
+  ReleaseLostClaim(Dev, Path, N, At);
+  Status = 0xFF;
+  return false;
 }
 
-enum class ScanEnd { Connected, NoBoard, Again };
+// How many devices the bus lists on the path now. It numbers a path's devices in order: one
+// that leaves moves those after it down by one.
+int ListedNow(ScanPath Path) {
+  int listed = 0;
+  if (Path == ScanPath::Hid) {
+    for (int i = 0; i < HidDevices; ++i) {
+      uint8_t found = 0;
+      const DevHandle h = Hid_GetDeviceH(found, i);
+      if (found == 0) break;
+      ++listed;
+      if (h != InvalidHandle && h != 0) TheBus().CloseHandle(h);
+    }
+    return listed;
+  }
+  for (int i = 0; i < DriverDevices; ++i) {
+    const DevHandle h = UsbOpenDevice(QStringLiteral("Luusb-%1").arg(i));
+    if (h == InvalidHandle || h == 0) continue;
+    ++listed;
+    TheBus().CloseHandle(h);
+  }
+  return listed;
+}
 
-// One pass over the kernel-driver names, then the HID indexes. A candidate that fails with
-// a failed transfer may have left the bus and renumbered the ones after it: the pass ends
-// (Again) and the next one passes over every location in Passed.
-ScanEnd ScanPass(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, const std::string& Wanted,
-                 std::set<std::string>& Passed) {
+// A board that left the bus in its probe moves the next one into its place, which is then
+// looked at; this many times in one scan at most, whatever the bus reports.
+constexpr int MaxSlotRepeats = 8;
+
+// The kernel-driver names, then the HID indexes, each device once. A device that failed
+// with a failed transfer may have left the bus: when the bus lists fewer devices than
+// before, its place is looked at again (the device there now is another); else the scan
+// goes on with the next. A device whose location was passed over already (an earlier
+// candidate in a new place) is closed again untouched.
+bool Scan(Devc& Dev, uint8_t& Status, const UsbScanRule& Rule, const std::string& Wanted) {
+  std::set<std::string> passed;
+  int repeats = 0;
   HidMode = false;
   for (ScanPath path : {ScanPath::Driver, ScanPath::Hid}) {
     const int count = path == ScanPath::Driver ? DriverDevices : HidDevices;
+    int listed = ListedNow(path);
     for (int n = 0; n < count; ++n) {
       std::string at;
       if (!OpenCandidate(Dev, path, n) || !AtWantedPlace(Dev, Wanted, at)) continue;
-      if (Passed.count(at)) {
+      if (!at.empty() && passed.count(at)) {
         UsbClose(Dev);
         continue;
       }
       const int failuresBefore = failedTransfers;
       const bool claimed = path == ScanPath::Driver ? ProbeDriverDevice(Dev, n) : ProbeHidDevice(Dev, n);
-      if (claimed && FinishClaim(Dev, Status, Rule, path, n, at)) return ScanEnd::Connected;
-      // A device whose location is unknown cannot be passed over: no new pass for it.
-      if (at.empty()) continue;
-      Passed.insert(at);
-      if (failedTransfers != failuresBefore) return ScanEnd::Again;
+      if (claimed && FinishClaim(Dev, Status, Rule, path, n, at)) return true;
+      if (!at.empty()) passed.insert(at);
+      if (failedTransfers == failuresBefore) continue;
+      const int now = ListedNow(path);
+      if (now < listed && repeats < MaxSlotRepeats) {
+        ++repeats;
+        --n;  // the next device moved into this place
+      }
+      listed = now;
     }
   }
-  return ScanEnd::NoBoard;
+  return false;
 }
 
 }  // namespace
@@ -278,19 +321,41 @@ bool UsbGetPipeInfo(Devc& Dev, uint16_t Pipe) {
 
 bool UsbConnect(Devc& Dev, uint8_t& Status, UsbScanRule Rule) {
   Status = 0xFF;
+  const bool held = Dev.IsOpen() && Dev.Connected;
   if (Dev.IsOpen() && UsbIdentify(Dev)) {
     Status = 0;
     return true;
   }
   if (Dev.Connected) return false;  // another text: the caller decides
+  // The board in hand, lost in its identification, still holds the claim; the link check
+  // takes it again, a scan may take another.
+  if (held && !Rule.SameDevice) UsbReleaseLostClaim(Dev);
   // A half-probed handle would otherwise be lost when the scan reopens.
   if (Dev.IsOpen()) UsbClose(Dev);
 
-  const std::string wanted = Rule.SameDevice ? Dev.Location : std::string();
-  std::set<std::string> passed;
-  ScanEnd end = ScanEnd::Again;
-  while (end == ScanEnd::Again) end = ScanPass(Dev, Status, Rule, wanted, passed);
-  return end == ScanEnd::Connected;
+  return Scan(Dev, Status, Rule, Rule.SameDevice ? Dev.Location : std::string());
+}
+
+void UsbReleaseLostClaim(Devc& Dev) {
+  if (Dev.Location.empty()) return;
+  if (Dev.IsOpen()) UsbClose(Dev);
+  const ScanPath path = HidMode ? ScanPath::Hid : ScanPath::Driver;
+  const int count = path == ScanPath::Driver ? DriverDevices : HidDevices;
+  const std::string at = Dev.Location;
+  for (int n = 0; n < count; ++n) {
+    if (!OpenCandidate(Dev, path, n)) continue;
+    if (TheBus().DeviceLocation(Dev.Handle) != at) {
+      UsbClose(Dev);
+      continue;
+    }
+    qCDebug(LogLink) << "the board at" << at.c_str() << "was lost and is released";
+    if (path == ScanPath::Driver) {
+      UsbGetPipeInfo(Dev, 0);
+      UsbGetPipeInfo(Dev, 1);
+    }
+    ReleaseClaimed(Dev);
+    return;
+  }
 }
 
 bool UsbWrite(Devc& Dev, uint8_t Len) {

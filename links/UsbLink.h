@@ -3,6 +3,7 @@
 // one answer at a time between LinkBuffer and the board.
 
 #include <cstdint>
+#include <functional>
 
 #include "links/Board.h"
 
@@ -33,11 +34,19 @@ struct UsbScanRule {
   // Only the device at Dev.Location (any device while the record has none); every other
   // device is closed again untouched.
   bool SameDevice = false;
+  // A board just claimed and identified is kept only when this says so (the command layer
+  // reads what the views show from it); one that fails it is released like one that fails
+  // its identification, and the scan goes on.
+  std::function<bool()> Accept = nullptr;
 };
 // Status: 0xFF nothing connected, 0 an open device identified itself, 1 newly claimed.
 // True only when the device is connected on return; a newly claimed one's location is then
 // kept in Dev.Location.
+// A scan looks at each device at most once; one that fails there is passed over.
 bool UsbConnect(Devc& Dev, uint8_t& Status, UsbScanRule Rule = {});
+// The board that Dev held, lost by a failed transfer, still holds the claim: it is found
+// where it sat (Dev.Location, on the path of HidMode) and hears the release.
+void UsbReleaseLostClaim(Devc& Dev);
 // A failed transfer closes the device; when that ends the board's connection, status
 // panel 0 says so at once (the views would otherwise show stale bytes as fresh).
 bool UsbWrite(Devc& Dev, uint8_t Len);

@@ -102,6 +102,11 @@ bool BridgeFirmware::HandleBridge(const std::vector<uint8_t>& Rq, std::vector<ui
         An = {RegisterCode, 0, 0, 0};
         return true;
       }
+      if ((m & 0x01) && RefuseReads != 0) {
+        if (RefuseReads > 0) --RefuseReads;
+        An = {ReadRefusalCode, 0, 0, 0};
+        return true;
+      }
       if (m & 0x01) {
         const uint32_t v = registers_[r] & mask;
         An = {Ack, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};

@@ -70,6 +70,10 @@ class BridgeFirmware {
 
   // --- Answer codes and fault knobs ------------------------------------------------------
   uint8_t RegisterCode = 0xFA;    // answer byte 0 of a register read or write
+  // A chip that will not be read: the next RefuseReads register reads (-1: every one) are
+  // answered with ReadRefusalCode; writes go on as normal.
+  int RefuseReads = 0;
+  uint8_t ReadRefusalCode = 0xFE;
   uint8_t ConversionCode = 0xFA;  // answer byte 0 of C4 02
   int NotReadyPolls = 0;          // C4 06 answers 01 this many more times before 00
   bool RequireOpen = false;       // while the ADC is closed: not ready, conversions FE

@@ -24,6 +24,11 @@ void SimBoard::Replug() {
   if (ResetsOnReplug) Firmware.PowerOn();
 }
 
+void SimBoard::HandleOpened() {
+  ++openHandles_;
+  if (++opens_ == LeavesAfterOpens) Unplug();
+}
+
 std::optional<SimFault> SimBoard::NextTransfer() {
   ++transfers_;
   const auto it = faults_.find(transfers_);

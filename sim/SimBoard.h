@@ -51,9 +51,17 @@ class SimBoard {
   uint16_t DescriptorProduct = BoardIdentity::DriverProductId;
   uint16_t DescriptorRelease = 0x0100;
   std::vector<SimEndpoint> Endpoints{{0x81, 64}, {0x01, 64}};
+  // Bytes the device descriptor request returns (a device may answer fewer than 18).
+  int DescriptorLength = 18;
   // Where the bus reports the board (its port and serial number). SimBus gives each board
   // its own when it is added; a board unplugged and replugged keeps it.
   std::string Location;
+  // A serial number read anew at every open that is never the same: the bus reports
+  // Location followed by "#" and the number of the open.
+  bool SerialChangesAtOpen = false;
+  // The board leaves the bus at its N-th open (-1: never); a fuse for a scan that might
+  // not end.
+  int LeavesAfterOpens = -1;
 
   // --- Answers of the bridge's own frames ---
   uint16_t QueryAnswer = 0xFFFF;  // F9 02
@@ -95,7 +103,8 @@ class SimBoard {
   std::optional<std::vector<uint8_t>> TakeAnswer();
   // The 18-byte standard device descriptor.
   std::array<uint8_t, 18> DeviceDescriptor() const;
-  void HandleOpened() { ++openHandles_; }
+  void HandleOpened();
+  int Opens() const { return opens_; }
   void HandleClosed() { --openHandles_; }
 
  private:
@@ -112,4 +121,5 @@ class SimBoard {
   uint16_t claimNumber_ = 0;
   int releases_ = 0;
   int openHandles_ = 0;
+  int opens_ = 0;
 };

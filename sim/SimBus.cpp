@@ -54,8 +54,8 @@ SimBoard* SimBus::NthPlugged(SimPath Path, int N, int& Index) {
 DevHandle SimBus::Open(int Index) {
   SimBoard& b = *boards_[static_cast<size_t>(Index)];
   const DevHandle h = nextHandle_++;
-  handles_[h] = OpenHandle{Index, b.Generation()};
   b.HandleOpened();
+  handles_[h] = OpenHandle{Index, b.Generation(), b.Opens()};
   return h;
 }
 
@@ -70,7 +70,8 @@ std::string SimBus::DeviceLocation(DevHandle Handle) {
   const auto it = handles_.find(Handle);
   if (it == handles_.end()) return {};
   const SimBoard& b = *boards_[static_cast<size_t>(it->second.Board)];
-  return b.Plugged() && b.Generation() == it->second.Generation ? b.Location : std::string();
+  if (!b.Plugged() || b.Generation() != it->second.Generation) return {};
+  return b.SerialChangesAtOpen ? b.Location + "#" + std::to_string(it->second.Open) : b.Location;
 }
 
 DevHandle SimBus::HidGetDevice(uint8_t& Found, int32_t Index) {
@@ -181,9 +182,10 @@ bool SimBus::DriverRequest(DevHandle Handle, uint32_t Code, const void* In, uint
     case DriverIoctl::GetDeviceDescriptor: {
       if (!out || OutLen < 18) return false;
       const auto d = b->DeviceDescriptor();
+      const size_t n = std::min(d.size(), static_cast<size_t>(std::max(b->DescriptorLength, 0)));
       std::memset(out, 0, OutLen);
-      std::memcpy(out, d.data(), d.size());
-      Returned = static_cast<uint32_t>(d.size());
+      std::memcpy(out, d.data(), n);
+      Returned = static_cast<uint32_t>(n);
       Record(SimOp::Descriptor, i, {}, true);
       return true;
     }

@@ -82,6 +82,7 @@ class SimBus final : public UsbBus {
   struct OpenHandle {
     int Board;
     int Generation;
+    int Open;  // the board's open count when this handle was opened
   };
   // The board behind a live handle of the given path; nullptr when closed, dead or unplugged.
   SimBoard* Live(DevHandle Handle, SimPath Path, int& Index);

@@ -67,12 +67,14 @@ RegPageRange RegPageRangeOf(int Page) {
 
 void ApplyRegWrites(const RegWrites& Writes) {
   for (const RegWrite& W : Writes) {
-    // A whole-byte field: the write goes out as it is, through the writer in force.
-    TRegField Whole;
-    Whole.Addr = W.Addr;
-    Whole.Width = 8;
-    Whole.Defined = 1;
-    WriteField(Whole, W.Value);
+    // A whole-byte field goes out as it is; a one-bit field takes its other bits from the
+    // image, through the writer in force.
+    TRegField F;
+    F.Addr = W.Addr;
+    F.Width = W.Bit < 0 ? 8 : 1;
+    F.Shift = static_cast<uint8_t>(W.Bit < 0 ? 0 : W.Bit & 7);
+    F.Defined = 1;
+    WriteField(F, W.Bit < 0 ? W.Value : static_cast<uint8_t>((W.Value >> F.Shift) & 1));
   }
 }
 
@@ -280,7 +282,7 @@ bool RegViewLogic::ChooseBit(int Col, int Row) {
 RegWrites RegViewLogic::BitWrite(bool Set) const {
   const uint8_t Bit = static_cast<uint8_t>(1u << (BitNo & 7));
   const uint8_t V = GetImageByte(BitReg);
-  return {{BitReg, static_cast<uint8_t>(Set ? (V | Bit) : (V & ~Bit))}};
+  return {{BitReg, static_cast<uint8_t>(Set ? (V | Bit) : (V & ~Bit)), static_cast<int8_t>(BitNo & 7)}};
 }
 
 void RegViewLogic::RestoreCell(RegGridKind Kind, int Col, int Row) {

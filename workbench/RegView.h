@@ -35,6 +35,9 @@ enum class RegLook {
 struct RegWrite {
   uint16_t Addr = 0;
   uint8_t Value = 0;
+  // -1: the whole byte is the user's. 0..7: only this bit is; the others come from the
+  // image byte, which the write makes the chip's first.
+  int8_t Bit = -1;
   bool operator==(const RegWrite&) const = default;
 };
 using RegWrites = std::vector<RegWrite>;

@@ -459,6 +459,14 @@ class ImageAfterFaults : public CommandLayer {
   }
 };
 
+// Two boards on the bus, in the order added: the scan meets the first one first.
+const std::vector<std::vector<SimPath>> BoardPairs{
+    {SimPath::Hid, SimPath::Hid}, {SimPath::Driver, SimPath::Driver}, {SimPath::Driver, SimPath::Hid}};
+
+std::string PairName(const std::vector<SimPath>& Pair) {
+  return std::string(Pair[0] == SimPath::Hid ? "HID" : "driver") + " then " + (Pair[1] == SimPath::Hid ? "HID" : "driver");
+}
+
 int Transfers(const SimBus& Bus, int BoardIndex = -1) {
   return static_cast<int>(std::count_if(Bus.Transcript().begin(), Bus.Transcript().end(), [&](const SimExchange& E) {
     return (BoardIndex < 0 || E.Board == BoardIndex) && E.Op != SimOp::Descriptor && E.Op != SimOp::PipeInfo;
@@ -586,21 +594,332 @@ TEST_F(ImageAfterFaults, ABoardLetGoOnPurposeIsNotReadAgain) {
   lu->CheckUsbLink();
   EXPECT_EQ(status.back().second, "USB On Line");
   EXPECT_EQ(registerReads(), 2);
+
+  // A board that "USB Scan" let go (it answered another text) is read when it connects next.
+  b.IdText = {'O', 'T', 'H', 'E', 'R', 'B', 'R', 'D'};
+  lu->USBConnect();
+  ASSERT_EQ(status.back().second, "USB not Connect !!!");
+  std::copy(std::begin(BoardIdentity::IdText), std::end(BoardIdentity::IdText), b.IdText.begin());
+  b.Firmware.SetRegister(0, 0x44);
+  bus.ClearTranscript();
+  lu->CheckUsbLink();
+  EXPECT_EQ(status.back().second, "USB On Line");
+  EXPECT_EQ(registerReads(), 2);
+  EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(b, BridgeBytes));
+
+  // Let go on purpose, then gone: another board that the scan takes is read.
+  SimBoard& other = bus.AddDriverBoard();
+  other.Firmware.SetRegister(0, 0x99);
+  other.Firmware.SetRegister(1, 0x8877);
+  lu->UsbRelease();
+  b.Unplug();
+  bus.ClearTranscript();
+  lu->USBConnect();
+  ASSERT_TRUE(other.Claimed());
+  EXPECT_EQ(registerReads(), 2);
+  EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(other, BridgeBytes));
 }
 
-// "USB Scan" with two boards: the first one failing anywhere in its claim and
-// identification (a failed, unanswered or short transfer, or pulled out there) is released
-// and passed over, and the genuine board after it is connected, wherever the bus numbers it.
+// What "Load RAM Data" puts into the image is the user's until it is written: no reconnect
+// and no re-read replaces it, whatever the link kind, and a typed write of a cell sends it.
+TEST_F(ImageAfterFaults, LoadedValuesStayTheUsersAcrossReconnects) {
+  const struct {
+    const char* Name;
+    bool LoadFirst;  // loaded before the first USB Scan
+    std::function<void(TLu_UP&, SimBoard&)> Reconnect;
+  } ways[] = {
+      {"the first USB Scan after the load", true, [](TLu_UP& Up, SimBoard&) { Up.USBConnect(); }},
+      {"a link check after its identification failed", false,
+       [](TLu_UP& Up, SimBoard& B) {
+         B.FailTransfer(1);
+         Up.CheckUsbLink();
+       }},
+      {"USB Scan after a replug at power-on", false,
+       [](TLu_UP& Up, SimBoard& B) {
+         B.Unplug();
+         Up.CheckUsbLink();
+         B.Replug();
+         Up.USBConnect();
+       }},
+  };
+  const struct {
+    const char* Name;
+    ChipSetup Chip;
+    uint16_t Typed;  // the cell written after the reconnect, and a byte its frame takes
+    int Taken;
+    bool BridgeAtStart;  // a Special chip with the bridge in force until USB Scan reloads it
+  } chips[] = {
+      {"bridge, HID", {SimPath::Hid, false, BridgeBytes}, 1, 2, false},
+      {"bridge, driver", {SimPath::Driver, false, BridgeBytes}, 2, 1, false},
+      {"Special", {SimPath::Driver, true, SpecialBytes}, 0x40, -1, false},
+      {"Special, the bridge in force at start-up", {SimPath::Hid, true, SpecialBytes}, 0x40, -1, true},
+  };
+  for (const auto& chip : chips) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(chip.Name) + ", " + way.Name);
+      SimBoard& b = FreshBoard(chip.Chip);
+      b.ResetsOnReplug = true;
+      if (chip.BridgeAtStart) {
+        Board.Interface = LinkBridge;
+        Hooks().USBClient = [] { Board.Interface = LinkSpecial; };
+      }
+      RamBankRange[1] = {256, 511};  // the views show bank 1 too
+      if (!way.LoadFirst) lu->USBConnect();
+      // What the views show: bridge registers 0 and 1, or banks 0 and 1 and 0x1A.
+      std::vector<int> shown;
+      for (int a = 0; a < RamImageSize; ++a)
+        if (chip.Chip.Special ? (a < 384 && a != 27) : a <= 2) shown.push_back(a);
+      bus.ClearTranscript();
+      for (int a = 0; a < RamImageSize; ++a) lu->UpdateImageAndViews(static_cast<uint16_t>(a), 0x33);
+      EXPECT_TRUE(bus.Transcript().empty()) << "a load sends nothing";
+
+      way.Reconnect(*lu, b);
+      ASSERT_EQ(status.back().second, "USB On Line");
+      const auto kept = std::count_if(shown.begin(), shown.end(), [](int A) { return GetImageByte(A) == 0x33; });
+      EXPECT_EQ(kept, static_cast<long>(shown.size())) << "loaded bytes the reconnect replaced";
+
+      // The typed write of a cell sends what it shows, and a frame takes the loaded byte beside it.
+      lu->WriteRegister(chip.Typed, GetImageByte(chip.Typed));
+      EXPECT_EQ(ChipAt(b, {chip.Typed}), std::vector<uint8_t>{0x33});
+      if (chip.Taken >= 0) {
+        EXPECT_EQ(ChipAt(b, {chip.Taken}), std::vector<uint8_t>{0x33});
+      }
+      EXPECT_EQ(GetImageByte(chip.Typed), 0x33);
+
+      // Written, the cell is the chip's: the next reconnect reads it, and only it.
+      way.Reconnect(*lu, b);
+      ASSERT_EQ(status.back().second, "USB On Line");
+      EXPECT_EQ(ImageAt({chip.Typed}), ChipAt(b, {chip.Typed}));
+      const auto keptAfter = std::count_if(shown.begin(), shown.end(), [&](int A) {
+        return A == chip.Typed || GetImageByte(A) == 0x33;
+      });
+      EXPECT_EQ(keptAfter, static_cast<long>(shown.size())) << "loaded bytes a read beside the written one replaced";
+      Hooks().USBClient = [this] { ++clients; };
+    }
+  }
+  RamBankRange[1] = {};
+}
+
+// The bytes a frame is built from belong to the chip in use, read under its framing: after
+// another chip was chosen (Option > Setup, or the reload that follows "USB Scan"), the image's
+// bytes of the other framing are read again before a switch builds its byte from them, and a
+// mark is cleared only by reading the memory it stands for.
+TEST_F(ImageAfterFaults, TheChipInUseFramesWhatIsBuiltFromTheImage) {
+  // The reload after "USB Scan" puts the bridge in force, as it does for every chip but 52T40.
+  auto scanChoosesBridge = [](TLu_UP& Up) {
+    Hooks().USBClient = [] { Board.Interface = LinkBridge; };
+    Up.USBConnect();
+  };
+  const struct {
+    const char* Name;
+    bool StartSpecial;  // else the bridge: what the first "USB Scan" reads
+    std::function<void(TLu_UP&, SimBoard&)> Run;
+    uint16_t Next;       // then written: bit 3 of Next set (a switch), or Next typed with 0x77
+    bool NextIsField;
+  } cases[] = {
+      {"Special memory read, the bridge chip chosen, USB Scan with the board in hand", true,
+       [&](TLu_UP& Up, SimBoard&) { scanChoosesBridge(Up); }, 0, true},
+      {"Special memory read, the board lost and back at power-on, the bridge chip chosen, USB Scan", true,
+       [&](TLu_UP& Up, SimBoard& B) {
+         B.Unplug();
+         Up.CheckUsbLink();
+         B.Replug();
+         B.Firmware.SetRegister(0, 0x21);
+         B.Firmware.SetRegister(1, 0x4365);
+         for (int a = 0; a < 3; ++a) B.Firmware.Memory[a] = std::array<uint8_t, 3>{0x03, 0x08, 0x0D}[a];
+         scanChoosesBridge(Up);
+       },
+       0, true},
+      {"a bridge write failed, the Special chip and a link check, the bridge chip and USB Scan", false,
+       [&](TLu_UP& Up, SimBoard& B) {
+         B.FailTransfer(10);  // the read-back's answer: the write went through
+         Up.WriteRegister(1, 0x5A);
+         ASSERT_EQ(B.Firmware.Register(1), 0x345Au);
+         Board.Interface = LinkSpecial;  // the Special chip chosen in Setup
+         Up.FollowChipInUse();
+         Up.CheckUsbLink();
+         scanChoosesBridge(Up);
+       },
+       2, false},
+      {"Special memory read, the bridge chosen in Setup with the board connected", true,
+       [&](TLu_UP& Up, SimBoard&) {
+         Board.Interface = LinkBridge;
+         Up.FollowChipInUse();
+       },
+       1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimBoard& b = FreshBoard({SimPath::Hid, c.StartSpecial, BridgeBytes});
+    b.ResetsOnReplug = true;
+    for (int a = 0; a < 3; ++a) b.Firmware.Memory[a] = std::array<uint8_t, 3>{0x03, 0x08, 0x0D}[a];
+    lu->USBConnect();  // Special: the image holds the chip's memory
+    ASSERT_EQ(ImageAt({0, 1, 2}), c.StartSpecial ? (std::vector<uint8_t>{0x03, 0x08, 0x0D}) : ChipAt(b, BridgeBytes));
+    c.Run(*lu, b);
+    ASSERT_EQ(Board.Interface, LinkBridge);
+    ASSERT_EQ(status.back().second, "USB On Line");
+    EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(b, BridgeBytes)) << "the image after the chip changed";
+
+    std::vector<uint8_t> expected = ChipAt(b, BridgeBytes);
+    if (c.NextIsField) {
+      TRegField f = Bit3Of(c.Next);
+      WriteField(f, 1);
+      expected[c.Next] |= 0x08;
+    } else {
+      lu->WriteRegister(c.Next, 0x77);
+      expected[c.Next] = 0x77;
+    }
+    EXPECT_EQ(ChipAt(b, BridgeBytes), expected) << "the chip after the next write";
+    Hooks().USBClient = [this] { ++clients; };
+  }
+}
+
+// A whole byte the user typed is sent even when its image byte was not sure; only the bytes
+// a frame takes from the image must be the chip's. Every write that is not sent, and every
+// connection whose re-read the chip refused, says so in status panel 0.
+TEST_F(ImageAfterFaults, NoWriteIsDroppedWithoutAWord) {
+  auto note = [this] { return status.back().second.toStdString(); };
+  auto isNote = [](const std::string& Text, const char* Start) { return Text.rfind(Start, 0) == 0; };
+
+  // The read-back refused with the link up: the same byte typed again is sent.
+  SimBoard& b = FreshBoard({SimPath::Hid, false, BridgeBytes});
+  lu->USBConnect();
+  b.Firmware.RefuseReads = 1;
+  lu->WriteRegister(1, 0x5A);
+  EXPECT_EQ(b.Firmware.Register(1), 0x345Au);
+  EXPECT_EQ(note(), "001 written, not read back: the board refused");
+  lu->WriteRegister(1, 0x77);
+  EXPECT_EQ(b.Firmware.Register(1), 0x3477u);
+  EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(b, BridgeBytes));
+  EXPECT_EQ(note(), "USB On Line") << "a write that went through ends the note";
+
+  // A chip that refuses every read: the link check says what it could not read, and the
+  // writes that would be built from it are not sent, each with its reason.
+  b.Firmware.RefuseReads = -1;
+  b.Unplug();
+  lu->CheckUsbLink();
+  b.Replug();
+  lu->CheckUsbLink();
+  EXPECT_EQ(note(), "USB On Line, 3 bytes could not be read again");
+  const uint32_t reg1 = b.Firmware.Register(1);
+  lu->WriteRegister(2, 0x66);
+  EXPECT_EQ(note(), "Not written to 002: byte 001 could not be read again");
+  TRegField f = Bit3Of(0);
+  WriteField(f, 1);
+  EXPECT_EQ(note(), "Not written to 000: byte 000 could not be read again");
+  EXPECT_EQ(b.Firmware.Register(0), 0x12u);
+  EXPECT_EQ(b.Firmware.Register(1), reg1);
+  lu->WriteRegister(0, 0x55);  // a whole byte that no frame builds from the image
+  EXPECT_EQ(b.Firmware.Register(0), 0x55u);
+  EXPECT_EQ(note(), "000 written, not read back: the board refused");
+
+  // Refused writes, bytes the bridge does not carry, and no board at all.
+  b.Firmware.RefuseReads = 0;
+  lu->CheckUsbLink();
+  ASSERT_EQ(note(), "USB On Line");
+  b.Firmware.RegisterCode = 0xFE;
+  lu->WriteRegister(0, 0x11);
+  EXPECT_EQ(note(), "Not written to 000: the board refused the write");
+  b.Firmware.RegisterCode = 0xFA;
+  lu->WriteRegister(0x40, 0x11);
+  EXPECT_EQ(note(), "Not written to 040: the bridge reaches only 000-002");
+  b.FailTransfer(10);  // a write whose read-back is lost: bytes 1 and 2 marked, link down
+  lu->WriteRegister(1, 0x22);
+  ASSERT_EQ(note(), "USB not Connect !!!");
+  lu->WriteRegister(2, 0x22);
+  EXPECT_TRUE(isNote(note(), "Not written to 002: the board is not connected")) << note();
+  WriteField(f, 0);
+  EXPECT_TRUE(isNote(note(), "Not written to 000: the board is not connected")) << note();
+}
+
+// The register write checks that the bytes its frame takes are known, with no link check in
+// between: bridge register 1 is written whole, so a write of one of its bytes after a write
+// of the other whose read-back was refused reads the chip's first.
+TEST_F(ImageAfterFaults, AWriteRightAfterARefusedReadBackBuildsOnTheChipsOtherByte) {
+  const struct {
+    uint16_t Failed, Next;
+    uint32_t Expected;  // register 1 after both writes; 12 56 34 before
+  } cases[] = {{1, 2, 0x775Au}, {2, 1, 0x5A77u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Failed) + " then " + std::to_string(c.Next));
+    SimBoard& b = FreshBoard({SimPath::Driver, false, BridgeBytes});
+    lu->USBConnect();
+    b.Firmware.RefuseReads = 1;
+    lu->WriteRegister(c.Failed, 0x5A);
+    ASSERT_EQ(ImageAt(BridgeBytes), (std::vector<uint8_t>{0x12, 0x56, 0x34})) << "nothing read back";
+    lu->WriteRegister(c.Next, 0x77);
+    EXPECT_EQ(b.Firmware.Register(1), c.Expected);
+    EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(b, BridgeBytes));
+  }
+}
+
+// Continuous reading opened the ADC; a reconnect's re-read (whose register reads close it)
+// and a board back at power-on leave it open, so a part that needs it open goes on giving
+// values.
+TEST_F(ImageAfterFaults, ContinuousReadingGoesOnAfterAReconnect) {
+  auto lostAndBack = [](TLu_UP& Up, SimBoard& B, bool PowerOn) {
+    if (PowerOn)
+      B.Unplug();
+    else
+      B.FailTransfer(1);
+    Up.Timer1Timer();
+    ASSERT_FALSE(Board.Usb.Connected);
+    if (PowerOn) B.Replug();
+    Up.CheckUsbLink();
+  };
+  const struct {
+    const char* Name;
+    bool Special;
+    std::function<void(TLu_UP&, SimBoard&)> Run;
+  } cases[] = {
+      {"bridge, one failed transfer", false, [&](TLu_UP& Up, SimBoard& B) { lostAndBack(Up, B, false); }},
+      {"bridge, back at power-on", false, [&](TLu_UP& Up, SimBoard& B) { lostAndBack(Up, B, true); }},
+      {"Special, back at power-on", true, [&](TLu_UP& Up, SimBoard& B) { lostAndBack(Up, B, true); }},
+      {"Special, then the bridge chosen: its registers are read", true,
+       [](TLu_UP& Up, SimBoard&) {
+         Board.Interface = LinkBridge;
+         Up.FollowChipInUse();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimBoard& b = FreshBoard({SimPath::Hid, c.Special, BridgeBytes});
+    b.ResetsOnReplug = true;
+    b.Firmware.RequireOpen = true;
+    b.Firmware.SetAdc(1000, 0);
+    AdcADCOH.Addr = 0x60;
+    AdcADCOM.Addr = 0x61;
+    AdcADCOL.Addr = 0x62;
+    AdcADCOH.Defined = AdcADCOM.Defined = AdcADCOL.Defined = 1;
+    lu->USBConnect();
+    AdcReading = true;  // as the ADC window's button does
+    lu->BridgeOpen();
+
+    c.Run(*lu, b);
+    ASSERT_EQ(status.back().second, "USB On Line");
+
+    int values = 0;
+    Hooks().ShowAdcReading = [&values](const QString& Text) { values += Text == "1000"; };
+    const int64_t t0 = clock.NowUs();
+    for (int i = 0; i < 20; ++i) lu->Timer1Timer();
+    EXPECT_EQ(values, 20);
+    EXPECT_LT(clock.NowUs() - t0, 1'000'000) << "ticks spent waiting for a value that cannot come";
+    AdcReading = false;
+  }
+}
+
+// "USB Scan" with two boards: the first one failing anywhere in its claim, identification
+// and the first read of what the views show (a failed, unanswered or short transfer, or
+// pulled out there) is released and passed over, and the genuine board after it is
+// connected, wherever the bus numbers it.
 TEST_F(ImageAfterFaults, UsbScanGoesOnPastABoardThatFailsOnTheWay) {
-  const std::vector<std::vector<SimPath>> pairs{
-      {SimPath::Hid, SimPath::Hid}, {SimPath::Driver, SimPath::Driver}, {SimPath::Driver, SimPath::Hid}};
-  for (const auto& pair : pairs) {
-    SCOPED_TRACE(std::string(pair[0] == SimPath::Hid ? "HID" : "driver") + " then " +
-                 (pair[1] == SimPath::Hid ? "HID" : "driver"));
-    // The first board's transfers when nothing fails: query, claim, follow-ups, set-up, identification.
+  for (const auto& pair : BoardPairs) {
+    SCOPED_TRACE(PairName(pair));
+    // The first board's transfers when nothing fails: query, claim, follow-ups, set-up,
+    // identification, then its registers read.
     FreshBoard({pair[0], false, BridgeBytes});
-    uint8_t st = 0;
-    ASSERT_TRUE(UsbConnect(Board.Usb, st, {.Identified = true}));
+    lu->USBConnect();
+    ASSERT_EQ(status.back().second, "USB On Line");
     const int transfers = Transfers(bus, 0);
 
     std::vector<SimFault> kinds{SimFault::Error, SimFault::NoAnswer, SimFault::Unplug};
@@ -619,8 +938,50 @@ TEST_F(ImageAfterFaults, UsbScanGoesOnPastABoardThatFailsOnTheWay) {
         EXPECT_FALSE(first.Claimed()) << "the first board was left claimed";
         EXPECT_EQ(bus.OpenHandles(), 1);
         EXPECT_EQ(second.OpenHandles(), 1);
+        EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(second, BridgeBytes));
       }
     }
+  }
+}
+
+// The board in hand lost while "USB Scan" asks it who it is (in the connect, or the scan's
+// own question) still holds its claim: it is released where it sits, and the scan takes the
+// next board.
+TEST_F(ImageAfterFaults, UsbScanReleasesTheBoardInHandThatIsLostOnTheWay) {
+  for (int n = 1; n <= 4; ++n) {  // identification in the connect (write, read), then the scan's
+    SCOPED_TRACE("transfer " + std::to_string(n));
+    SimBoard& held = FreshBoard({SimPath::Hid, false, BridgeBytes});
+    lu->USBConnect();
+    ASSERT_TRUE(held.Claimed());
+    SimBoard& other = bus.AddDriverBoard();  // the scan looks at the driver names first
+    held.FailTransfer(n);
+    lu->USBConnect();
+    EXPECT_EQ(status.back().second, "USB On Line");
+    EXPECT_TRUE(other.Claimed());
+    EXPECT_FALSE(held.Claimed()) << "the board lost on the way was left claimed";
+    EXPECT_EQ(bus.OpenHandles(), 1);
+  }
+}
+
+// A device that fails at every try and reports a new location at every open (a serial
+// number read anew each time) is looked at once: the scan ends, and takes the board after it.
+TEST_F(ImageAfterFaults, UsbScanLooksAtEachDeviceOnce) {
+  for (const auto& pair : BoardPairs) {
+    SCOPED_TRACE(PairName(pair));
+    SimBoard& odd = FreshBoard({pair[0], false, BridgeBytes});
+    odd.Silent = true;  // no answer: its query fails
+    odd.SerialChangesAtOpen = true;
+    odd.LeavesAfterOpens = 200;  // a fuse: a scan that never ends would hang the test
+    SimBoard& good = pair[1] == SimPath::Hid ? bus.AddHidBoard() : bus.AddDriverBoard();
+    lu->USBConnect();
+    EXPECT_EQ(status.back().second, "USB On Line");
+    EXPECT_TRUE(good.Claimed());
+    EXPECT_TRUE(odd.Plugged()) << "the scan ended only when the device left the bus";
+    const auto queries = std::count_if(bus.Transcript().begin(), bus.Transcript().end(), [](const SimExchange& E) {
+      return E.Board == 0 && (E.Op == SimOp::HidWrite || E.Op == SimOp::BulkWrite) && E.Bytes.size() >= 2 &&
+             E.Bytes[0] == 0xF9 && E.Bytes[1] == 0x02;
+    });
+    EXPECT_EQ(queries, 1);
   }
 }
 

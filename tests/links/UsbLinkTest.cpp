@@ -90,6 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                    b.AddDriverBoard();
                  },
                  true, 1, 1, false},
+        // A device descriptor shorter than 18 bytes is no descriptor, whatever it holds.
+        ScanCase{"ShortDriverDescriptorThenGoodOne",
+                 [](SimBus& b) {
+                   b.AddDriverBoard().DescriptorLength = 12;
+                   b.AddDriverBoard();
+                 },
+                 true, 1, 1, false},
+        ScanCase{"DriverDescriptorOf17Bytes", [](SimBus& b) { b.AddDriverBoard().DescriptorLength = 17; }, false,
+                 -1, 0, false},
         ScanCase{"WrongDriverVendor",
                  [](SimBus& b) { b.AddDriverBoard().DescriptorVendor = 0x0548; }, false, -1, 0, false},
         ScanCase{"QueryAnswered0000ThenHidBoard",

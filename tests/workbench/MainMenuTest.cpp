@@ -1,4 +1,5 @@
 // The menu bar, "Setup", "USB Scan" with its captions, and "Read RAM" over both links.
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -161,6 +162,72 @@ TEST_F(ProgramTest, UsbScanLabelsTheWindowsWithTheChipEntry) {
     EXPECT_EQ(OPForm->windowTitle(), "OP - " + entry);
     EXPECT_EQ(AnxADC->windowTitle(), "Analyse ADC - " + entry);
     EXPECT_GE(refreshes, 1);
+  }
+}
+
+// The shipped chips: LU2957 over the bridge (entry 0), 52T40 over the Special framing (entry 1).
+class ShippedChipsTest : public ProgramTest {
+ protected:
+  void PrepareFolder() override { CopyShippedIncludes(dir); }
+  void ChooseChipInSetup(int Index) {
+    QComboBox* List = OptionControls(Option).CbSeluP;
+    List->setCurrentIndex(Index);
+    emit List->activated(Index);
+  }
+};
+
+// Another chip chosen in Setup between two "USB Scan"s: the scan's reload puts the bridge in
+// force, and what the ADC window's switches build their bytes from is then the bridge
+// registers, read under the bridge framing, not the Special chip's memory left in the image.
+TEST_F(ShippedChipsTest, AfterAnotherChipIsChosenTheSwitchesBuildOnItsRegisters) {
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "the board lost and back at power-on" : "the board in hand");
+    UsbClose(Board.Usb);
+    bus = SimBus{};
+    bus.SetClock(&clock);
+    SimBoard& b = bus.AddHidBoard();
+    b.ResetsOnReplug = true;
+    auto chipHolds = [&b] {
+      b.Firmware.SetRegister(0, 0x21);
+      b.Firmware.SetRegister(1, 0x4365);
+      for (int a = 0; a < 3; ++a) b.Firmware.Memory[a] = std::array<uint8_t, 3>{0x03, 0x08, 0x0D}[a];
+    };
+    chipHolds();
+    ChooseChipInSetup(1);
+    ASSERT_EQ(Board.Interface, LinkSpecial);
+    Entry("USBScan")->trigger();
+    ASSERT_EQ(MainPanel->StatusText(0), "USB On Line");
+    ASSERT_EQ(GetImageByte(0), 0x03) << "the Special chip's memory";
+    if (lost) {
+      b.Unplug();
+      Lu_UP->CheckUsbLink();
+      b.Replug();
+      chipHolds();
+    }
+
+    ChooseChipInSetup(0);
+    Entry("USBScan")->trigger();
+    ASSERT_EQ(Board.Interface, LinkBridge);
+    EXPECT_EQ(MainPanel->StatusText(0), "USB On Line");
+    EXPECT_EQ(GetImageByte(0), 0x21);
+    EXPECT_EQ(GetImageByte(1), 0x65);
+    EXPECT_EQ(GetImageByte(2), 0x43);
+
+    ChildOf<QAbstractButton>(ADCForm, "PSDOH")->click();  // bit 3 of register 0
+    EXPECT_EQ(b.Firmware.Register(0), 0x29u);
+    EXPECT_EQ(b.Firmware.Register(1), 0x4365u);
+
+    // With the board connected, a choice in Setup shows the memory of the chip chosen at
+    // once, and so does the bridge chosen in the link list.
+    ChooseChipInSetup(1);
+    ASSERT_EQ(Board.Interface, LinkSpecial);
+    EXPECT_EQ(GetImageByte(0), 0x03);
+    QComboBox* links = OptionControls(Option).SelLPT;
+    links->setCurrentIndex(LinkBridge);
+    emit links->activated(LinkBridge);
+    ASSERT_EQ(Board.Interface, LinkBridge);
+    EXPECT_EQ(GetImageByte(0), 0x29);
+    ChooseChipInSetup(0);
   }
 }
 

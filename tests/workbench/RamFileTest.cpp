@@ -8,6 +8,7 @@
 
 #include "links/Board.h"
 #include "tests/workbench/RamViewFixture.h"
+#include "workbench/MainMenu.h"
 #include "workbench/RamFile.h"
 
 namespace {
@@ -97,6 +98,49 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip) {
   EXPECT_EQ(form->Marks.HintTexts, Saved.HintTexts);
   for (int a = 0; a < 256; ++a) ASSERT_FALSE(RamChanged[a]) << a;  // shown without highlight
   EXPECT_EQ(form->CellText(3, 1), "00");
+}
+
+// Values loaded from a .ram file are the user's: a reconnect that reads the chip again
+// leaves them in the view, a typed write of a cell sends the file's value, and "Read RAM"
+// shows the chip's values again.
+TEST_F(RamFileTest, LoadedValuesStayAcrossAReconnectUntilWrittenOrReadRam) {
+  QString panel0;
+  Hooks().StatusText = [&panel0](int Panel, const QString& Text) {
+    if (Panel == 0) panel0 = Text;
+  };
+  SimBoard& b = bus.AddDriverBoard();
+  for (int a = 0; a < BridgeFirmware::MemorySize; ++a) b.Firmware.Memory[a] = static_cast<uint8_t>(0xC3 ^ (a & 0x3F));
+  Board.Interface = LinkSpecial;
+  ProductName = "52R60";
+  up->USBConnect();
+  ASSERT_EQ(panel0, "USB On Line");
+  ASSERT_TRUE(ReadRamIntoImage(*up));
+  ASSERT_EQ(form->CellText(1, 5), "C3");  // address 0x40
+
+  for (int a = 0; a < 512; ++a) SetImageByte(a, 0x33);
+  form->SaveRamFile(Path("plan.ram"));
+  ASSERT_TRUE(ReadRamIntoImage(*up));
+  form->LoadRamFile(Path("plan.ram"));
+  ASSERT_TRUE(ui.Messages.isEmpty());
+
+  b.FailTransfer(1);  // the link check's identification: the board is taken anew and read
+  up->CheckUsbLink();
+  ASSERT_EQ(panel0, "USB On Line");
+  int shown = 0;
+  for (int row = 1; row <= 16; ++row)
+    for (int col = 1; col <= 16; ++col) shown += form->CellText(col, row) == "33";
+  EXPECT_EQ(shown, 256) << "loaded values the reconnect replaced";
+
+  SelectCell(1, 5);
+  Type(Qt::Key_Return, "\r");
+  EXPECT_EQ(b.Firmware.Memory[0x40], 0x33) << "the typed write sent another value than the cell's";
+  EXPECT_EQ(form->CellText(1, 5), "33");
+
+  ASSERT_TRUE(ReadRamIntoImage(*up));
+  EXPECT_EQ(form->CellText(2, 5), "C2");  // address 0x41: the chip's again
+  b.FailTransfer(1);
+  up->CheckUsbLink();
+  EXPECT_EQ(form->CellText(2, 5), "C2");
 }
 
 TEST_F(RamFileTest, AFileThatDoesNotParseReplacesNothing) {
