@@ -28,6 +28,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/fanotify.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -767,6 +768,81 @@ TEST_F(FileWritersTest, EveryWriterWritesTheFileItsNameLeadsTo) {
       EXPECT_FALSE(QFileInfo::exists(TextLeads));
       if (W.Fallback) { EXPECT_FALSE(QFileInfo::exists(D + W.Fallback)); }
     }
+  });
+}
+
+// A name the system would not open for writing is refused for the system's reason (the
+// test asks the kernel first), and nothing is made or changed: a name that ends in '/',
+// its own or a link's, names a folder whatever is there; a name longer than a path may be
+// is too long even where its `..` make it short.
+TEST_F(FileWritersTest, ANameTheSystemRefusesIsRefusedForItsReason) {
+  const struct {
+    const char* Name;
+    QString Saved;      // the name saved, in the case's folder
+    const char* Link;   // the text of a link LuADC.cfg, if any
+  } Cases[] = {
+      {"a file's name and a slash", "real.cfg/", nullptr},
+      {"a name not there and a slash", "new.cfg/", nullptr},
+      {"a link to a file's name and a slash", "LuADC.cfg", "real.cfg/"},
+      {"a link to a name not there and a slash", "LuADC.cfg", "new.cfg/"},
+      {"a name longer than a path may be", QStringLiteral("TEMP/../").repeated(PATH_MAX / 8) + "real.cfg", nullptr},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString D = NewFolder();
+    PutOld(D + "real.cfg", 0644);
+    if (C.Link) PlantLink(QString::fromLatin1(C.Link), D + "LuADC.cfg");
+    const QStringList Before = Listing(D);
+    const QByteArray Name = QFile::encodeName(D + C.Saved);
+    const int Fd = open(Name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_EQ(Fd, -1) << "the system opened " << Name.toStdString();
+    const QString Reason = QString::fromLocal8Bit(strerror(errno));
+    const QString Report = Thrown([&] { SaveSettingsFile(D + C.Saved); });
+    EXPECT_TRUE(Report.endsWith(": " + Reason)) << Report.toStdString() << " / " << Reason.toStdString();
+    EXPECT_EQ(Shown(Listing(D)), Shown(Before));
+    EXPECT_EQ(ReadAll(D + "real.cfg"), Old);
+  }
+}
+
+// debugfs mounted at Folder, for a test: its folder "tracing" is mounted on demand
+// (tracefs), as an automounted network share is, when a walk goes through it. Both go
+// again with it; Why says why there is none.
+struct MountedOnDemand {
+  explicit MountedOnDemand(const QString& Folder) : Path(QFile::encodeName(Folder)) {
+    if (mkdir(Path.constData(), 0755) != 0 || mount("none", Path.constData(), "debugfs", 0, nullptr) != 0) {
+      Why = QStringLiteral("mounting debugfs (it mounts tracefs on demand): %1").arg(QString::fromLocal8Bit(strerror(errno)));
+      return;
+    }
+    Mounted = true;
+    if (!QFileInfo(QFile::decodeName(Path) + "/tracing").isDir()) Why = QStringLiteral("debugfs has no tracing folder");
+  }
+  ~MountedOnDemand() {
+    if (!Mounted) return;
+    umount2((Path + "/tracing").constData(), MNT_DETACH);
+    umount2(Path.constData(), MNT_DETACH);
+  }
+  MountedOnDemand(const MountedOnDemand&) = delete;
+  MountedOnDemand& operator=(const MountedOnDemand&) = delete;
+  QByteArray Path;
+  bool Mounted = false;
+  QString Why;
+};
+
+// A save through a folder mounted on demand (an automounted network share) mounts it, as
+// any program's open of that name does, and writes the file there: the program folder is
+// reached through debugfs's "tracing" folder and `..` back out of it.
+TEST_F(FileWritersTest, EveryWriterWritesThroughAFolderMountedOnDemand) {
+  {
+    const MountedOnDemand Probe(dir.filePath("probe-mount"));
+    if (!Probe.Why.isEmpty()) GTEST_SKIP() << Probe.Why.toStdString();
+  }
+  ForEveryWriter([&](const Writer& W, const QByteArray& Whole) {
+    const QString Root = NewFolder();
+    const MountedOnDemand Mount(Root + "dbg");
+    ASSERT_TRUE(Mount.Why.isEmpty()) << Mount.Why.toStdString();
+    const QString Report = SaveIn(W, Root + "dbg/tracing/instances/../../../");
+    EXPECT_TRUE(Report.isEmpty()) << Report.toStdString();
+    ExpectSaved(W, ReadAll(Root + W.File), Whole);
   });
 }
 
