@@ -1110,17 +1110,21 @@ struct TemporaryFolder {
   QByteArray Saved;
 };
 
-// The runtime folder for a test, as $XDG_RUNTIME_DIR, and back: the program's own folder
-// for the export's work folders is Lu2957HID in it.
+// The runtime folder for a test, as $XDG_RUNTIME_DIR (or the cache folder, as
+// $XDG_CACHE_HOME), and back: the program's own folder for the export's work folders is
+// Lu2957HID in it.
 struct RuntimeFolder {
-  RuntimeFolder() : Saved(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path())); }
+  explicit RuntimeFolder(const char* Variable = "XDG_RUNTIME_DIR") : Variable(Variable), Saved(qgetenv(Variable)) {
+    qputenv(Variable, QFile::encodeName(Dir.path()));
+  }
   ~RuntimeFolder() {
-    qputenv("XDG_RUNTIME_DIR", Saved);
-    if (Saved.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    qputenv(Variable, Saved);
+    if (Saved.isNull()) qunsetenv(Variable);
   }
   QString Work() const { return Dir.filePath(QStringLiteral("Lu2957HID")); }
   QStringList Folders() const { return Listing(Work()); }
   QTemporaryDir Dir;
+  const char* Variable;
   QByteArray Saved;
 };
 
@@ -1260,6 +1264,36 @@ TEST_F(FileWritersTest, AWorkFolderTheUserRestoredStays) {
                                                     : "the file system gave the restored folder another inode");
   Start();
   EXPECT_EQ(ReadAll(Restored + "/notes.txt"), "my notes\n");
+}
+
+// $XDG_RUNTIME_DIR counts only where it names a folder that is there and is the user's own
+// (a shell that became root with su keeps the user's; one that is gone is never made): the
+// export then works in the cache folder, and makes nothing where that variable leads.
+TEST_F(FileWritersTest, AnExportMakesNothingInARuntimeFolderNotTheUsers) {
+  const RuntimeFolder Run;  // puts $XDG_RUNTIME_DIR back after
+  const RuntimeFolder Cache("XDG_CACHE_HOME");
+  const QString Sheet = NewFolder() + "sheet.xlsx";
+  const QString Others = dir.filePath("others-runtime");
+  ASSERT_EQ(mkdir(QFile::encodeName(Others).constData(), 0700), 0);
+  const bool AsRoot = geteuid() == 0;
+  if (AsRoot) { ASSERT_EQ(chown(QFile::encodeName(Others).constData(), OtherUser, OtherGroup), 0); }
+  const QString Gone = dir.filePath("gone");
+  const struct {
+    const char* Name;
+    QString Runtime;
+  } Cases[] = {{"another user's runtime folder", Others}, {"a runtime folder that is gone", Gone + "/run/user/4242"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Runtime == Others && !AsRoot) continue;  // only root has another user's folder here
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(C.Runtime));
+    QFile::remove(Sheet);
+    EXPECT_EQ(Export(Sheet).toStdString(), "");
+    EXPECT_TRUE(WholeZip(ReadAll(Sheet)));
+    EXPECT_EQ(Shown(Listing(Others)), "");
+    EXPECT_FALSE(QFileInfo::exists(Gone));
+    EXPECT_EQ(StatOf(Cache.Work()).st_mode & 07777, 0700u);
+    EXPECT_EQ(Shown(Cache.Folders()), "");
+  }
 }
 
 // Every open in a folder waits for the test's answer (the kernel's permission events,
