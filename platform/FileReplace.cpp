@@ -59,12 +59,12 @@ bool Planted(int Folder, const struct stat& Entry) {
 }
 
 // Puts the components of Path before the ones still to walk. A path that ends in '/'
-// names a folder: a "." after its last component stands for that.
+// names a folder: an empty component after its last one stands for that.
 void WalkFirst(QList<QByteArray>& Todo, const QByteArray& Path) {
   QList<QByteArray> Parts;
   for (const QByteArray& Part : Path.split('/'))
     if (!Part.isEmpty()) Parts.append(Part);
-  if (Path.endsWith('/')) Parts.append(".");
+  if (Path.endsWith('/')) Parts.append(QByteArray());
   Todo = Parts + Todo;
 }
 
@@ -80,8 +80,8 @@ QString Shown(const QByteArray& Name) { return QFile::decodeName(Name); }
 bool Resolve(const QByteArray& Path, Place& P, int& Errno, QString& Refusal) {
   QList<QByteArray> Todo;
   WalkFirst(Todo, Path);
-  if (Path.isEmpty()) {
-    Errno = ENOENT;
+  if (Path.isEmpty() || Path.size() >= PATH_MAX) {
+    Errno = Path.isEmpty() ? ENOENT : ENAMETOOLONG;
     return false;
   }
   FileDescriptor At = Path.startsWith('/') ? OpenRoot() : FileDescriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -96,12 +96,24 @@ bool Resolve(const QByteArray& Path, Place& P, int& Errno, QString& Refusal) {
       return false;
     }
     const QByteArray Part = Todo.takeFirst();
+    if (Part.isEmpty()) continue;  // the end of a path that ended in '/'
     const bool Last = Todo.isEmpty();
     if (Part == "." || Part == "..") {
       if (Part == "..") At = FileDescriptor(::openat(At.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
       continue;
     }
-    FileDescriptor Entry(::openat(At.Get(), Part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // A last name that ends in '/' names a folder, whatever is there: no file is made or
+    // written under it.
+    if (Todo.size() == 1 && Todo.first().isEmpty()) {
+      Errno = EISDIR;
+      return false;
+    }
+    // A folder on the way is opened as a folder: an automounted file system (a network
+    // share) is then mounted there, as for any other program; opened as an entry, it is not.
+    constexpr int AsEntry = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    FileDescriptor Entry(::openat(At.Get(), Part.constData(), AsEntry | (Last ? 0 : O_DIRECTORY)));
+    if (!Last && !Entry.Open() && errno == ENOTDIR)  // a link, or no folder
+      Entry = FileDescriptor(::openat(At.Get(), Part.constData(), AsEntry));
     struct stat St {};
     if (!Entry.Open() && errno == ENOENT && Last) {
       P.Folder = std::move(At);

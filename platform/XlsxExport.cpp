@@ -19,11 +19,17 @@ namespace {
 // ($XDG_RUNTIME_DIR), else in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache):
 // made 0700 and this user's, so no folder of anyone's but the program's is ever among its
 // work folders. Each export makes one in it, xlsx- and a mark (FileReplace's marked
-// entries), locked while the export uses it.
+// entries), locked while the export uses it. The runtime folder counts only where it is
+// there and this user's (a shell that became root with su keeps the user's); the program
+// never makes one.
 QByteArray WorkHome() {
   QByteArray Base = qgetenv("XDG_RUNTIME_DIR");
-  if (!Base.startsWith('/')) Base = qgetenv("XDG_CACHE_HOME");
-  if (!Base.startsWith('/')) Base = QFile::encodeName(QDir::homePath()) + "/.cache";
+  struct stat Runtime {};
+  if (!Base.startsWith('/') || ::stat(Base.constData(), &Runtime) != 0 || !S_ISDIR(Runtime.st_mode) ||
+      Runtime.st_uid != ::geteuid()) {
+    Base = qgetenv("XDG_CACHE_HOME");
+    if (!Base.startsWith('/')) Base = QFile::encodeName(QDir::homePath()) + "/.cache";
+  }
   return Base + "/Lu2957HID";
 }
 

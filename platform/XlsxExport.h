@@ -16,7 +16,8 @@ struct XlsxCell {
 // or not at all: an existing file at Path stays as it was when writing fails. False with a
 // reason in Error on failure (the system's, where a file operation was refused). The
 // workbook is made in a work folder of its own, which goes again, inside the program's own
-// folder: Lu2957HID in $XDG_RUNTIME_DIR, else in $XDG_CACHE_HOME or ~/.cache.
+// folder: Lu2957HID in $XDG_RUNTIME_DIR where that is this user's folder, else in
+// $XDG_CACHE_HOME or ~/.cache.
 bool WriteXlsxSheet(const QString& Path, const QString& SheetName,
                     const std::vector<XlsxCell>& Cells, QString& Error);
 

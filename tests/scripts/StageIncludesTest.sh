@@ -49,6 +49,12 @@ check "nothing is made where it leads" test ! -e "$work/nowhere"
 check "a name with a line break is refused with a message" grep -q "line break" "$work/said"
 check "a name with a line break is not staged" test ! -e "$inc/line"$'\n'"break.INC"
 check "names with backslashes are staged" same "$inc/A\\101.INC" "$work/ship/A\\101.INC"
+# A program folder without INCLUDE/: the folder the script makes is open to all, as the
+# descriptions in it are.
+rm -rf "$inc"
+(umask 077 && stage)
+check "a folder INCLUDE/ it makes is open to all" test "$(mode "$inc")" = 755
+check "and holds the descriptions" same "$inc/LU2957.INC" "$work/ship/LU2957.INC"
 # The project updates; the user made a staged description private.
 chmod 0600 "$inc/LU2957.INC"
 for f in LU2957.INC 'A\101.INC' 'tab\tname.INC'; do printf '; a later version\n' >>"$work/ship/$f"; done

@@ -28,6 +28,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/fanotify.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -770,6 +771,81 @@ TEST_F(FileWritersTest, EveryWriterWritesTheFileItsNameLeadsTo) {
   });
 }
 
+// A name the system would not open for writing is refused for the system's reason (the
+// test asks the kernel first), and nothing is made or changed: a name that ends in '/',
+// its own or a link's, names a folder whatever is there; a name longer than a path may be
+// is too long even where its `..` make it short.
+TEST_F(FileWritersTest, ANameTheSystemRefusesIsRefusedForItsReason) {
+  const struct {
+    const char* Name;
+    QString Saved;      // the name saved, in the case's folder
+    const char* Link;   // the text of a link LuADC.cfg, if any
+  } Cases[] = {
+      {"a file's name and a slash", "real.cfg/", nullptr},
+      {"a name not there and a slash", "new.cfg/", nullptr},
+      {"a link to a file's name and a slash", "LuADC.cfg", "real.cfg/"},
+      {"a link to a name not there and a slash", "LuADC.cfg", "new.cfg/"},
+      {"a name longer than a path may be", QStringLiteral("TEMP/../").repeated(PATH_MAX / 8) + "real.cfg", nullptr},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString D = NewFolder();
+    PutOld(D + "real.cfg", 0644);
+    if (C.Link) PlantLink(QString::fromLatin1(C.Link), D + "LuADC.cfg");
+    const QStringList Before = Listing(D);
+    const QByteArray Name = QFile::encodeName(D + C.Saved);
+    const int Fd = open(Name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_EQ(Fd, -1) << "the system opened " << Name.toStdString();
+    const QString Reason = QString::fromLocal8Bit(strerror(errno));
+    const QString Report = Thrown([&] { SaveSettingsFile(D + C.Saved); });
+    EXPECT_TRUE(Report.endsWith(": " + Reason)) << Report.toStdString() << " / " << Reason.toStdString();
+    EXPECT_EQ(Shown(Listing(D)), Shown(Before));
+    EXPECT_EQ(ReadAll(D + "real.cfg"), Old);
+  }
+}
+
+// debugfs mounted at Folder, for a test: its folder "tracing" is mounted on demand
+// (tracefs), as an automounted network share is, when a walk goes through it. Both go
+// again with it; Why says why there is none.
+struct MountedOnDemand {
+  explicit MountedOnDemand(const QString& Folder) : Path(QFile::encodeName(Folder)) {
+    if (mkdir(Path.constData(), 0755) != 0 || mount("none", Path.constData(), "debugfs", 0, nullptr) != 0) {
+      Why = QStringLiteral("mounting debugfs (it mounts tracefs on demand): %1").arg(QString::fromLocal8Bit(strerror(errno)));
+      return;
+    }
+    Mounted = true;
+    if (!QFileInfo(QFile::decodeName(Path) + "/tracing").isDir()) Why = QStringLiteral("debugfs has no tracing folder");
+  }
+  ~MountedOnDemand() {
+    if (!Mounted) return;
+    umount2((Path + "/tracing").constData(), MNT_DETACH);
+    umount2(Path.constData(), MNT_DETACH);
+  }
+  MountedOnDemand(const MountedOnDemand&) = delete;
+  MountedOnDemand& operator=(const MountedOnDemand&) = delete;
+  QByteArray Path;
+  bool Mounted = false;
+  QString Why;
+};
+
+// A save through a folder mounted on demand (an automounted network share) mounts it, as
+// any program's open of that name does, and writes the file there: the program folder is
+// reached through debugfs's "tracing" folder and `..` back out of it.
+TEST_F(FileWritersTest, EveryWriterWritesThroughAFolderMountedOnDemand) {
+  {
+    const MountedOnDemand Probe(dir.filePath("probe-mount"));
+    if (!Probe.Why.isEmpty()) GTEST_SKIP() << Probe.Why.toStdString();
+  }
+  ForEveryWriter([&](const Writer& W, const QByteArray& Whole) {
+    const QString Root = NewFolder();
+    const MountedOnDemand Mount(Root + "dbg");
+    ASSERT_TRUE(Mount.Why.isEmpty()) << Mount.Why.toStdString();
+    const QString Report = SaveIn(W, Root + "dbg/tracing/instances/../../../");
+    EXPECT_TRUE(Report.isEmpty()) << Report.toStdString();
+    ExpectSaved(W, ReadAll(Root + W.File), Whole);
+  });
+}
+
 // In a folder every user may write to with the sticky bit set (as /tmp), another user's
 // link is not followed and another user's file is not written, whatever the kernel's own
 // guards (fs.protected_symlinks, fs.protected_regular) are set to: the save is refused and
@@ -1034,17 +1110,21 @@ struct TemporaryFolder {
   QByteArray Saved;
 };
 
-// The runtime folder for a test, as $XDG_RUNTIME_DIR, and back: the program's own folder
-// for the export's work folders is Lu2957HID in it.
+// The runtime folder for a test, as $XDG_RUNTIME_DIR (or the cache folder, as
+// $XDG_CACHE_HOME), and back: the program's own folder for the export's work folders is
+// Lu2957HID in it.
 struct RuntimeFolder {
-  RuntimeFolder() : Saved(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path())); }
+  explicit RuntimeFolder(const char* Variable = "XDG_RUNTIME_DIR") : Variable(Variable), Saved(qgetenv(Variable)) {
+    qputenv(Variable, QFile::encodeName(Dir.path()));
+  }
   ~RuntimeFolder() {
-    qputenv("XDG_RUNTIME_DIR", Saved);
-    if (Saved.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    qputenv(Variable, Saved);
+    if (Saved.isNull()) qunsetenv(Variable);
   }
   QString Work() const { return Dir.filePath(QStringLiteral("Lu2957HID")); }
   QStringList Folders() const { return Listing(Work()); }
   QTemporaryDir Dir;
+  const char* Variable;
   QByteArray Saved;
 };
 
@@ -1184,6 +1264,36 @@ TEST_F(FileWritersTest, AWorkFolderTheUserRestoredStays) {
                                                     : "the file system gave the restored folder another inode");
   Start();
   EXPECT_EQ(ReadAll(Restored + "/notes.txt"), "my notes\n");
+}
+
+// $XDG_RUNTIME_DIR counts only where it names a folder that is there and is the user's own
+// (a shell that became root with su keeps the user's; one that is gone is never made): the
+// export then works in the cache folder, and makes nothing where that variable leads.
+TEST_F(FileWritersTest, AnExportMakesNothingInARuntimeFolderNotTheUsers) {
+  const RuntimeFolder Run;  // puts $XDG_RUNTIME_DIR back after
+  const RuntimeFolder Cache("XDG_CACHE_HOME");
+  const QString Sheet = NewFolder() + "sheet.xlsx";
+  const QString Others = dir.filePath("others-runtime");
+  ASSERT_EQ(mkdir(QFile::encodeName(Others).constData(), 0700), 0);
+  const bool AsRoot = geteuid() == 0;
+  if (AsRoot) { ASSERT_EQ(chown(QFile::encodeName(Others).constData(), OtherUser, OtherGroup), 0); }
+  const QString Gone = dir.filePath("gone");
+  const struct {
+    const char* Name;
+    QString Runtime;
+  } Cases[] = {{"another user's runtime folder", Others}, {"a runtime folder that is gone", Gone + "/run/user/4242"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Runtime == Others && !AsRoot) continue;  // only root has another user's folder here
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(C.Runtime));
+    QFile::remove(Sheet);
+    EXPECT_EQ(Export(Sheet).toStdString(), "");
+    EXPECT_TRUE(WholeZip(ReadAll(Sheet)));
+    EXPECT_EQ(Shown(Listing(Others)), "");
+    EXPECT_FALSE(QFileInfo::exists(Gone));
+    EXPECT_EQ(StatOf(Cache.Work()).st_mode & 07777, 0700u);
+    EXPECT_EQ(Shown(Cache.Folders()), "");
+  }
 }
 
 // Every open in a folder waits for the test's answer (the kernel's permission events,
