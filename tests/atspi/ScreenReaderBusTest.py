@@ -285,23 +285,34 @@ def SaidBefore(app):
     return {name: SaidNow(Find(app, "table", name)) for name in WRITTEN_GRIDS}
 
 
-def CheckChangesTold(what, app, before):
-    """Every cell of those grids whose name, description or checked state changed since before
-    was told of it on the bus (whichever view the write came from): a client that keeps what
-    it heard has the new value."""
-    time.sleep(1.0)  # the last events of the write
-    Pump()
+def Untold(app, before):
+    """The changes since before, per grid, that the bus has not told of."""
+    untold = {}
     for name in WRITTEN_GRIDS:
         grid = Find(app, "table", name)
-        untold = []
         for index, now in SaidNow(grid).items():
             was = before[name].get(index)
             for k, kind in enumerate(CHANGE_KINDS):
                 if was is not None and was[k] != now[k] and not HeardOfCell(kind, grid, index):
-                    untold.append("cell %d %s '%s' (was '%s')" % (index, kind.split(":")[-1], now[k], was[k]))
-        if untold:
-            Fail("%s: the bus tells nothing of %d change(s) in grid '%s': %s" % (what, len(untold), name,
-                                                                              "; ".join(untold[:4])))
+                    untold.setdefault(name, []).append("cell %d %s '%s' (was '%s')"
+                                                       % (index, kind.split(":")[-1], now[k], was[k]))
+    return untold
+
+
+def CheckChangesTold(what, app, before):
+    """Every cell of those grids whose name, description or checked state changed since before
+    was told of it on the bus (whichever view the write came from): a client that keeps what
+    it heard has the new value."""
+    end = time.monotonic() + 10
+    while True:
+        Pump()
+        untold = Untold(app, before)
+        if not untold or time.monotonic() > end:
+            break
+        time.sleep(0.2)
+    for name, changes in untold.items():
+        Fail("%s: the bus tells nothing of %d change(s) in grid '%s': %s" % (what, len(changes), name,
+                                                                          "; ".join(changes[:4])))
 
 
 def MenuHeard(first, view):
@@ -776,7 +787,7 @@ def CheckRamHint(session, app):
     """A hint loaded from a .ram file (through the RAM view's menu and the open dialog) is
     said with its cell."""
     path = os.path.join(session.dir, "hint.ram")
-    lines = ["%02X" % (addr * 7 & 0xFF) for addr in range(512)]  # values the cells do not show yet
+    lines = ["%02X" % (addr * 7 & 0xFF) for addr in range(512)]  # most cells change
     for addr in range(512):
         lines += [" 0 1" if addr == 5 else " 0 0", "8421504", "heater on" if addr == 5 else ""]
     with open(path, "w", newline="") as f:
