@@ -50,6 +50,12 @@ enum class Instrument {
   Unset,  // its port refused the command, or went away during the run
 };
 
+// Commands that went out whole set the instrument only while its port is still there: a
+// line that hung up as they came in may have taken none of them.
+Instrument Taken(bool Written, const DevcRS232& Port) {
+  return Written && Port.Opened ? Instrument::Set : Instrument::Unset;
+}
+
 // An instrument the step asks for whose port is closed: absent from the start, it is
 // skipped; gone since the run began, the step was not set.
 Instrument Absent(bool AtStart) { return AtStart ? Instrument::Unset : Instrument::NotAsked; }
@@ -64,7 +70,7 @@ Instrument SetPowerSupply(TTMP& W, int Step) {
   if (W.PowerOutputOn) Written = QueryTwice(QStringLiteral("OUTP ON")) && Written;
   TheClock().WaitMs(W.PowerDelayMs());
   Status(W, 0, List.StepText(Step) + QStringLiteral(" - ") + Cmd);
-  return Written ? Instrument::Set : Instrument::Unset;
+  return Taken(Written, PowerPort);
 }
 
 // The calibrator's command for the step (Cmd := it); Set when a command line went out whole.
@@ -86,16 +92,17 @@ Instrument SetCalibrator(TTMP& W, int Step, QString& Cmd) {
     Written = Written || Sent;
   }
   Status(W, 2, ComTxText(Len));
-  return Written ? Instrument::Set : Instrument::Unset;
+  return Taken(Written, FlukePort);
 }
 
-// "OPER" once, and once more when no line came; False when it never went out whole.
+// "OPER" once, and once more when no line came; False when it never went out whole or the
+// port went away with it.
 bool CalibratorOperates(TTMP& W) {
   bool Sent = false;
   if (FlukeOPER(W, &Sent)) return true;
   bool Again = false;
   FlukeOPER(W, &Again);
-  return Sent || Again;
+  return Taken(Sent || Again, FlukePort) == Instrument::Set;
 }
 
 // Writes the step's chip registers; True when every write reached the board. A write the

@@ -439,12 +439,11 @@ void TAnxADC::ClrTMP() {
 void TAnxADC::CMAVRChange() { ReCalADC(); }
 
 void TAnxADC::ReCalADC() {
-  const int Before = averagingShown_;
-  averagingShown_ = CMAVR->currentIndex();
   if (CaptureRunning() || FCount <= 0) return;
   const int A = GroupSizeForIndex(CMAVR->currentIndex());
   const int32_t K = std::min(FCount, MaxSamples);
-  if (K / A == 0) return;  // not one whole group: nothing to average
+  // Not one whole group: nothing is averaged, and the figures on show keep their averaging.
+  if (K / A == 0) return;
   const int32_t D = ScaleDivisor > 0 ? ScaleDivisor : 1;
   const double Vref = ParseVref(EREFV->text());
   // Figures from a gain the chip did not give would look like a measurement.
@@ -452,8 +451,7 @@ void TAnxADC::ReCalADC() {
   const std::optional<double> G2 = G1 ? capture_->ReadGain(Board.Interface) : std::nullopt;
   if (!G2) {
     // The figures on show are the earlier averaging's: so is the list again.
-    SelectItem(CMAVR, Before);
-    averagingShown_ = Before;
+    SelectItem(CMAVR, averagingShown_);
     emit StatusText(2, QStringLiteral("Read Error !!!!!"));
     return;
   }
@@ -478,6 +476,7 @@ void TAnxADC::ReCalADC() {
   FSumSq = R.Figures.Vrms;
   ShowFigures(R.Figures);
   StoreResults(Board, R.Figures, false);
+  averagingShown_ = CMAVR->currentIndex();
 }
 
 // ---- choices, views, file ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <algorithm>
 
@@ -154,41 +155,95 @@ void AnnounceCellOnFocus(QAbstractItemView* View) {
   if (View) new CellAnnouncer(View);
 }
 
-CellChange::CellChange(QAbstractItemView* View, const QModelIndexList& Cells) : view_(View) {
-  for (const QModelIndex& Cell : Cells)
-    if (Cell.isValid()) before_.push_back(SaidOf(Cell));
-}
+namespace {
 
-CellChange::Said CellChange::SaidOf(const QModelIndex& Cell) {
-  // What the bridge gives for a cell: its accessible text, else what it shows.
-  const QVariant Text = Cell.data(Qt::AccessibleTextRole);
-  return {Cell, Text.isValid() ? Text.toString() : Cell.data(Qt::DisplayRole).toString(),
-          Cell.data(Qt::AccessibleDescriptionRole).toString(), Cell.data(Qt::CheckStateRole)};
-}
-
-CellChange::~CellChange() {
-  if (!view_ || !QAccessible::isActive()) return;
-  QAccessibleInterface* Grid = QAccessible::queryAccessibleInterface(view_.data());
-  QAccessibleTableInterface* Table = Grid ? Grid->tableInterface() : nullptr;
-  if (!Table) return;
-  for (const Said& Was : before_) {
-    if (!Was.Cell.isValid()) continue;
-    const Said Now = SaidOf(Was.Cell);
-    QAccessibleInterface* Cell = Table->cellAt(Was.Cell.row(), Was.Cell.column());
-    if (!Cell) continue;
-    if (Now.Name != Was.Name) {
-      QAccessibleEvent Named(Cell, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&Named);
-    }
-    if (Now.Description != Was.Description) {
-      QAccessibleEvent Described(Cell, QAccessible::DescriptionChanged);
-      QAccessible::updateAccessibility(&Described);
-    }
-    if (Now.Check != Was.Check) {
-      QAccessible::State Changed;
-      Changed.checked = true;
-      QAccessibleStateChangeEvent Checked(Cell, Changed);
-      QAccessible::updateAccessibility(&Checked);
-    }
+class ChangeAnnouncer final : public QObject {
+ public:
+  explicit ChangeAnnouncer(QAbstractItemView* View) : QObject(View), view_(View) {
+    QAbstractItemModel* Model = View->model();
+    if (!Model) return;
+    connect(Model, &QAbstractItemModel::dataChanged, this, &ChangeAnnouncer::Changed);
+    // A grid of another shape: its cells are taken afresh.
+    const auto Reshaped = [this] { Remember(); };
+    connect(Model, &QAbstractItemModel::modelReset, this, Reshaped);
+    connect(Model, &QAbstractItemModel::layoutChanged, this, Reshaped);
+    connect(Model, &QAbstractItemModel::rowsInserted, this, Reshaped);
+    connect(Model, &QAbstractItemModel::rowsRemoved, this, Reshaped);
+    connect(Model, &QAbstractItemModel::columnsInserted, this, Reshaped);
+    connect(Model, &QAbstractItemModel::columnsRemoved, this, Reshaped);
+    Remember();
   }
+
+ private:
+  struct Said {
+    QString Name, Description;
+    QVariant Check;
+  };
+
+  static Said SaidOf(const QModelIndex& Cell) {
+    // What the bridge gives for a cell: its accessible text, else what it shows.
+    const QVariant Text = Cell.data(Qt::AccessibleTextRole);
+    return {Text.isValid() ? Text.toString() : Cell.data(Qt::DisplayRole).toString(),
+            Cell.data(Qt::AccessibleDescriptionRole).toString(), Cell.data(Qt::CheckStateRole)};
+  }
+
+  static quint64 Key(int Row, int Col) { return (quint64(quint32(Row)) << 32) | quint32(Col); }
+
+  // What every cell says now, taken while a screen reader listens.
+  void Remember() {
+    said_.clear();
+    const QAbstractItemModel* Model = view_->model();
+    if (!QAccessible::isActive() || !Model) return;
+    for (int R = 0; R < Model->rowCount(); ++R)
+      for (int C = 0; C < Model->columnCount(); ++C) said_.insert(Key(R, C), SaidOf(Model->index(R, C)));
+  }
+
+  void Changed(const QModelIndex& TopLeft, const QModelIndex& BottomRight) {
+    if (!QAccessible::isActive()) {
+      said_.clear();
+      return;
+    }
+    QAccessibleInterface* Grid = QAccessible::queryAccessibleInterface(view_);
+    QAccessibleTableInterface* Table = Grid ? Grid->tableInterface() : nullptr;
+    const QAbstractItemModel* Model = view_->model();
+    if (!Table || !Model || !TopLeft.isValid() || !BottomRight.isValid()) return;
+    for (int R = TopLeft.row(); R <= BottomRight.row(); ++R)
+      for (int C = TopLeft.column(); C <= BottomRight.column(); ++C) {
+        const Said Now = SaidOf(Model->index(R, C));
+        // A cell not heard of since the reader came (or the grid changed shape) may have
+        // anything cached: all of it is told.
+        const auto Was = said_.constFind(Key(R, C));
+        const bool Known = Was != said_.cend();
+        const bool Named = !Known || Now.Name != Was->Name;
+        const bool Described = !Known || Now.Description != Was->Description;
+        const bool Checked = Known ? Now.Check != Was->Check : Now.Check.isValid();
+        said_.insert(Key(R, C), Now);
+        if (!Named && !Described && !Checked) continue;
+        QAccessibleInterface* Cell = Table->cellAt(R, C);
+        if (!Cell) continue;
+        if (Named) {
+          QAccessibleEvent E(Cell, QAccessible::NameChanged);
+          QAccessible::updateAccessibility(&E);
+        }
+        if (Described) {
+          QAccessibleEvent E(Cell, QAccessible::DescriptionChanged);
+          QAccessible::updateAccessibility(&E);
+        }
+        if (Checked) {
+          QAccessible::State Changed;
+          Changed.checked = true;
+          QAccessibleStateChangeEvent E(Cell, Changed);
+          QAccessible::updateAccessibility(&E);
+        }
+      }
+  }
+
+  QAbstractItemView* view_;
+  QHash<quint64, Said> said_;
+};
+
+}  // namespace
+
+void AnnounceCellChanges(QAbstractItemView* View) {
+  if (View) new ChangeAnnouncer(View);
 }

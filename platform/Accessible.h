@@ -3,12 +3,7 @@
 // their current item and their caption, and labels that show a value.
 
 #include <QComboBox>
-#include <QModelIndex>
-#include <QPersistentModelIndex>
-#include <QPointer>
 #include <QString>
-#include <QVariant>
-#include <vector>
 
 class QAbstractItemView;
 class QLabel;
@@ -43,26 +38,9 @@ bool IsValueLabel(const QWidget* Widget);
 // that ran has written to it; Qt itself names only the grid.
 void AnnounceCellOnFocus(QAbstractItemView* View);
 
-// A write to cells of a grid through a keypad or a menu: when it goes, it tells screen
-// readers what changed of each cell meanwhile (its name, its description, its checked
-// state), as Qt does for an edited item, so that a client that keeps what it heard (as
-// AT-SPI clients do) has the new value and not the one before.
-//   { const CellChange Said(Grid, {Cell}); Write(...); }
-class CellChange {
- public:
-  CellChange(QAbstractItemView* View, const QModelIndexList& Cells);
-  ~CellChange();
-  CellChange(const CellChange&) = delete;
-  CellChange& operator=(const CellChange&) = delete;
-
- private:
-  struct Said {
-    QPersistentModelIndex Cell;
-    QString Name, Description;
-    QVariant Check;
-  };
-  static Said SaidOf(const QModelIndex& Cell);
-
-  QPointer<QAbstractItemView> view_;
-  std::vector<Said> before_;
-};
+// Every change of a cell of View's model (a keypad, a menu, typing, a file, a read from the
+// board, another view's write) tells screen readers what changed of that cell: its name, its
+// description, its checked state, as Qt does for an item edited in place, so that a client
+// that keeps what it heard (as AT-SPI clients do) has the new value and not the one before.
+// View has its model already.
+void AnnounceCellChanges(QAbstractItemView* View);

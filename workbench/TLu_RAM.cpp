@@ -80,6 +80,7 @@ QTableView* NewRamGrid(QWidget* Parent, QAbstractItemModel* Model) {
   Grid->setAccessibleName(QStringLiteral("RAM"));
   AnnounceCellOnFocus(Grid);
   Grid->setModel(Model);
+  AnnounceCellChanges(Grid);
   Grid->setItemDelegate(new RamCellDelegate(Grid));
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -302,9 +303,7 @@ void TLu_RAM::SGDDblClick() {
   SGDSelectCell();  // a typed write still pending goes first
   const std::optional<int32_t> Value =
       PopSelHexBelow(SGD->viewport(), R, Caption, QStringLiteral("00~FF"), QStringLiteral("FF"));
-  if (!Value) return;
-  const CellChange Said(SGD, {Model->index(Cell.y() - 1, Cell.x() - 1)});
-  WriteRegister(Addr, static_cast<uint8_t>(*Value & 0xFF));
+  if (Value) WriteRegister(Addr, static_cast<uint8_t>(*Value & 0xFF));
 }
 
 bool TLu_RAM::SGDKeyPress(QChar Key) {

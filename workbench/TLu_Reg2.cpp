@@ -237,6 +237,7 @@ QTableView* TLu_Reg2::MakeGrid(const char* Name, const char* Spoken, RegGridMode
   AnnounceCellOnFocus(V);
   V->setFont(RegisterGridFont());
   V->setModel(Model);
+  AnnounceCellChanges(V);
   V->setItemDelegate(new RegCellDelegate(V));
   V->horizontalHeader()->hide();
   V->verticalHeader()->hide();
@@ -384,12 +385,9 @@ bool TLu_Reg2::PopHexAt(const QWidget* Control, const QRect& Rect, const RegKeyp
   return true;
 }
 
-void TLu_Reg2::AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask, QTableView* Grid,
-                           const QModelIndexList& Cells) {
+void TLu_Reg2::AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask) {
   int32_t Value = 0;
-  if (!PopHexAt(Control, Rect, Ask, Value)) return;
-  const CellChange Said(Grid, Cells);
-  Write(WritesFor(Ask.Target, Value));
+  if (PopHexAt(Control, Rect, Ask, Value)) Write(WritesFor(Ask.Target, Value));
 }
 
 void TLu_Reg2::Write(const RegWrites& Writes) {
@@ -447,30 +445,18 @@ void TLu_Reg2::PMenuBitPopup() {
   PMBitClr->setText(QStringLiteral("=0"));
 }
 
-void TLu_Reg2::PMBitSetClick() {
-  const CellChange Said(SREG, {bitCell_});
-  Write(Logic.BitWrite(true));
-}
-
-void TLu_Reg2::PMBitClrClick() {
-  const CellChange Said(SREG, {bitCell_});
-  Write(Logic.BitWrite(false));
-}
+void TLu_Reg2::PMBitSetClick() { Write(Logic.BitWrite(true)); }
+void TLu_Reg2::PMBitClrClick() { Write(Logic.BitWrite(false)); }
 
 void TLu_Reg2::SREGDblClick(const QModelIndex& Cell) {
   if (!Cell.isValid()) return;
   const QRect R = SREG->visualRect(Cell);
   if (Cell.column() == 0) {
-    // The whole register: every bit of its row may change.
-    QModelIndexList Row;
-    for (int C = 0; C < SREGModel->columnCount(); ++C) Row << SREGModel->index(Cell.row(), C);
-    if (const auto Ask = Logic.KeypadFor(RegGridKind::Bit, 0, Cell.row()))
-      AskAndWrite(SREG->viewport(), R, *Ask, SREG, Row);
+    if (const auto Ask = Logic.KeypadFor(RegGridKind::Bit, 0, Cell.row())) AskAndWrite(SREG->viewport(), R, *Ask);
     return;
   }
-  if (!Logic.ChooseBit(Cell.column(), Cell.row())) return;
-  bitCell_ = Cell;
-  PopupMenuAt(PMenuBit, windowTitle(), SREG->viewport()->mapToGlobal(R.bottomLeft()));
+  if (Logic.ChooseBit(Cell.column(), Cell.row()))
+    PopupMenuAt(PMenuBit, windowTitle(), SREG->viewport()->mapToGlobal(R.bottomLeft()));
 }
 
 void TLu_Reg2::GridDblClick(RegGridKind Kind, const QModelIndex& Cell) {
@@ -480,7 +466,7 @@ void TLu_Reg2::GridDblClick(RegGridKind Kind, const QModelIndex& Cell) {
   const auto Ask = Logic.KeypadFor(Kind, Cell.column(), Cell.row());
   if (!Ask) return;
   QTableView* V = GridOf(Kind);
-  AskAndWrite(V->viewport(), V->visualRect(Cell), *Ask, V, {Cell});
+  AskAndWrite(V->viewport(), V->visualRect(Cell), *Ask);
 }
 
 void TLu_Reg2::GridSelectCell(RegGridKind Kind) { Write(Logic.LeaveCell(Kind)); }

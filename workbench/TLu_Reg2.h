@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QPushButton>
 #include <QTableView>
@@ -90,15 +89,10 @@ class TLu_Reg2 : public QWidget, public PlacesItself {
   void IndClick(int Sel, TRegPanel* Group);
   // Writes through the command layer; every value cell then shows the image again.
   void Write(const RegWrites& Writes);
-  // Opens the keypad for Ask and writes what it returns; screen readers then hear what
-  // changed of Cells, the cells of Grid the value shows in.
-  void AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask, QTableView* Grid = nullptr,
-                   const QModelIndexList& Cells = {});
+  // Opens the keypad for Ask and writes what it returns.
+  void AskAndWrite(const QWidget* Control, const QRect& Rect, const RegKeypadAsk& Ask);
   QTableView* GridOf(RegGridKind Kind) const;
   RegGridModel* ModelOf(RegGridKind Kind) const;
-
-  // The bit cell whose menu is open.
-  QPersistentModelIndex bitCell_;
 };
 
 extern TLu_Reg2* Lu_Reg2;

@@ -20,7 +20,9 @@ pyatspi as a screen reader does:
     is said too;
   - the bit and RAM grids are heard with their captions ("Bit 7" to "Bit 0", the registers'
     names; "0" to "F", the rows' addresses); a bit chosen with "=1" or "=0" in its menu
-    tells the bus of its new name and checked state.
+    tells the bus of its new name and checked state;
+  - a write (a keypad, a bit's menu, a value typed into the word grid, a loaded .ram file)
+    tells the bus of every cell it changed, in the RAM and register views alike.
 
 Usage: ScreenReaderBusTest.py <Lu2957HID-sim> <INCLUDE folder>
 """
@@ -258,6 +260,59 @@ def HeardOfCell(kind, grid, index):
         except Exception:  # an object that went away
             pass
     return False
+
+
+CHANGE_KINDS = ("object:property-change:accessible-name", "object:property-change:accessible-description",
+                "object:state-changed:checked")
+WRITTEN_GRIDS = ["Byte registers", "Word registers", "Bit registers", "RAM"]
+
+
+def SaidNow(grid):
+    """What each cell of grid says, read afresh (no cached value): name, description, checked."""
+    said = {}
+    for i in range(grid.childCount):
+        cell = grid.getChildAtIndex(i)
+        if cell is None or cell.getRoleName() != "table cell":
+            continue
+        cell.clear_cache()
+        said[i] = (cell.name, cell.description, cell.getState().contains(pyatspi.STATE_CHECKED))
+    return said
+
+
+def SaidBefore(app):
+    """What the cells of the grids a write may change say, before it."""
+    del CHANGES_HEARD[:]
+    return {name: SaidNow(Find(app, "table", name)) for name in WRITTEN_GRIDS}
+
+
+def Untold(app, before):
+    """The changes since before, per grid, that the bus has not told of."""
+    untold = {}
+    for name in WRITTEN_GRIDS:
+        grid = Find(app, "table", name)
+        for index, now in SaidNow(grid).items():
+            was = before[name].get(index)
+            for k, kind in enumerate(CHANGE_KINDS):
+                if was is not None and was[k] != now[k] and not HeardOfCell(kind, grid, index):
+                    untold.setdefault(name, []).append("cell %d %s '%s' (was '%s')"
+                                                       % (index, kind.split(":")[-1], now[k], was[k]))
+    return untold
+
+
+def CheckChangesTold(what, app, before):
+    """Every cell of those grids whose name, description or checked state changed since before
+    was told of it on the bus (whichever view the write came from): a client that keeps what
+    it heard has the new value."""
+    end = time.monotonic() + 10
+    while True:
+        Pump()
+        untold = Untold(app, before)
+        if not untold or time.monotonic() > end:
+            break
+        time.sleep(0.2)
+    for name, changes in untold.items():
+        Fail("%s: the bus tells nothing of %d change(s) in grid '%s': %s" % (what, len(changes), name,
+                                                                          "; ".join(changes[:4])))
 
 
 def MenuHeard(first, view):
@@ -648,7 +703,7 @@ def CheckRamStates(session, app):
     if not keypad or not Poll(lambda: Find(keypad, "text") is not None and Focused(Find(keypad, "text")), 10):
         Fail("F2 in the RAM grid opens no keypad that takes the keys")
         return
-    del CHANGES_HEARD[:]
+    before = SaidBefore(app)
     session.Key(want[0], want[1].lower())  # two digits: the keypad takes them and closes
 
     def Back():
@@ -666,28 +721,38 @@ def CheckRamStates(session, app):
     # A client that keeps the names it heard learns the new one.
     if not Poll(lambda: HeardOfCell("object:property-change:accessible-name", grid, cell), 10):
         Fail("after a keypad write the bus tells nothing of the cell's new name")
+    CheckChangesTold("a RAM keypad write", app, before)
     session.Key("Right", "Menu", "Return")  # "Set Mark", the menu's first item
     marked = lambda: grid.getChildAtIndex(FocusedCell(grid))
     if not Poll(lambda: "marked" in marked().description, 10):
         Fail("a marked cell does not say so (description '%s')" % marked().description)
 
 
+def KeyToCell(session, grid, key, row, col):
+    """Into grid by a click on its first cell, then key to its cell (row, col): that cell's
+    index, or None (and a failure) when the keyboard does not get there."""
+    if not ClickInto(session, grid):
+        Fail("grid '%s' takes no focus" % grid.name)
+        return None
+    index = grid.queryTable().getAccessibleAt(row, col).getIndexInParent()
+    session.Key(key)
+    if not Poll(lambda: Focused(grid) and FocusedCell(grid) == index, 5):
+        Fail("%s in grid '%s' does not reach its cell (%d, %d)" % (key, grid.name, row, col))
+        return None
+    return index
+
+
 def CheckBitMenu(session, app):
     """Return on a bit opens its menu on "=1", named as the register view; the choice writes
     the bit, and the bus tells of the cell's new name and checked state."""
     grid = Find(app, "table", "Bit registers")
-    if not ClickInto(session, grid):
-        Fail("the bit grid takes no focus")
-        return
-    index = grid.queryTable().getAccessibleAt(0, 1).getIndexInParent()
-    session.Key("Right")
-    if not Poll(lambda: Focused(grid) and FocusedCell(grid) == index, 5):
-        Fail("Right in the bit grid does not reach the first bit")
+    index = KeyToCell(session, grid, "Right", 0, 1)
+    if index is None:
         return
     cell = grid.getChildAtIndex(index)
     was = cell.getState().contains(pyatspi.STATE_CHECKED)
     want = "%s = %d" % (cell.name.split(" = ")[0], 0 if was else 1)
-    del CHANGES_HEARD[:]
+    before = SaidBefore(app)
     session.Key("Return")
     if not Poll(lambda: MenuHeard("=1", "暫存器"), 10):
         heard = LastFocusHeard()
@@ -700,13 +765,29 @@ def CheckBitMenu(session, app):
         Fail("after '=1' or '=0' the bus tells nothing of the bit's new name")
     if not Poll(lambda: HeardOfCell("object:state-changed:checked", grid, index), 10):
         Fail("after '=1' or '=0' the bus tells nothing of the bit's new checked state")
+    CheckChangesTold("'=1' or '=0'", app, before)
+
+
+def CheckTypedValue(session, app):
+    """A value typed into the word grid and taken with Enter: the bus tells of its cell's new
+    name, and of every cell of the other views that shows the register."""
+    grid = Find(app, "table", "Word registers")
+    index = KeyToCell(session, grid, "Down", 1, 0)
+    if index is None:
+        return
+    want = "4321" if grid.getChildAtIndex(index).name == "1234" else "1234"
+    before = SaidBefore(app)
+    session.Key(*want, "Return")
+    if not Poll(lambda: SaidNow(grid)[index][0] == want, 10):
+        Fail("the word cell reads '%s' after typing %s and Enter" % (grid.getChildAtIndex(index).name, want))
+    CheckChangesTold("a value typed into the word grid", app, before)
 
 
 def CheckRamHint(session, app):
     """A hint loaded from a .ram file (through the RAM view's menu and the open dialog) is
     said with its cell."""
     path = os.path.join(session.dir, "hint.ram")
-    lines = ["00"] * 512
+    lines = ["%02X" % (addr * 7 & 0xFF) for addr in range(512)]  # most cells change
     for addr in range(512):
         lines += [" 0 1" if addr == 5 else " 0 0", "8421504", "heater on" if addr == 5 else ""]
     with open(path, "w", newline="") as f:
@@ -715,6 +796,7 @@ def CheckRamHint(session, app):
     if not ClickInto(session, grid):
         Fail("the RAM grid takes no focus")
         return
+    before = SaidBefore(app)
     session.Key("Menu", *(["Down"] * 7), "Return")  # "Load RAM Data"
     dialog = Poll(lambda: next((w for w in Children(app) if w.name == "Load RAM Data" and Showing(w)), None), 15)
     if not dialog:
@@ -726,6 +808,7 @@ def CheckRamHint(session, app):
     cell = grid.queryTable().getAccessibleAt(0, 5)
     if not Poll(lambda: "hint" in cell.description, 20):
         Fail("a hint loaded from a .ram file is not said with its cell (description '%s')" % cell.description)
+    CheckChangesTold("a .ram file loaded", app, before)
 
 
 def CheckCellEditor(session, app):
@@ -798,6 +881,7 @@ def Run(session):
     Check(CheckRamKeyboard, session, app)
     Check(CheckRamStates, session, app)
     Check(CheckBitMenu, session, app)
+    Check(CheckTypedValue, session, app)
     Check(CheckRamHint, session, app)
 
 

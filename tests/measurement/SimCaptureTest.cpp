@@ -419,6 +419,29 @@ TEST_P(FailedReAveraging, PutsTheListBackToTheFiguresOwnAveragingAfterACaptureOr
   EXPECT_EQ(Panels(), Averaged);
 }
 
+// A capture stopped before 32 samples: "32" averages nothing (not one whole group), so the
+// samples on show stay the capture's own, and a failed choice after it puts the list back to
+// "1", not to "32".
+TEST_P(FailedReAveraging, AfterAChoiceThatAveragedNothingPutsTheListBackToTheCapturesOwn) {
+  Prepare(GetParam());
+  QObject Ctx;
+  QObject::connect(&W->Capture(), &PolledCapture::Progress, &Ctx, [this] {
+    if (W->FCount > 0) W->StopCapture();
+  });
+  ASSERT_FALSE(Measure(0).FinishedOk);
+  ASSERT_GT(W->FCount, 0);
+  ASSERT_LT(W->FCount, 32);
+  const QByteArray Stopped = Csv();
+  Choose(5);  // 32
+  ASSERT_EQ(Csv(), Stopped);
+
+  board_->FailTransfer(1);
+  Choose(0);  // 1: its gain read fails
+  EXPECT_EQ(Status2.toStdString(), "Read Error !!!!!");
+  EXPECT_EQ(Controls->CMAVR->currentText().toStdString(), "1");
+  EXPECT_EQ(Csv(), Stopped);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FailedReAveraging,
                          ::testing::Values(MeasureKind{"Bridge", false, false, true},
                                            MeasureKind{"Special", true, false, true}),

@@ -798,6 +798,48 @@ const FaultRow FaultRows[] = {
      [](FaultRig& R) { R.Lab.PowerSupply.SetMode(SimAnswerMode::Vanishing); },
      "Read Error !!!!! Steps - 2 : Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MMFF", 60 * Second,
      "the power supply's command could not be written (its port failed or went away)"},
+    // The adapter is pulled as the step's last command to its instrument comes in: the
+    // command went out whole, but the line hung up with it, and the step was not set.
+    {"SweepCalibratorGoneAtItsOPER", RunKind::TTest, 0,
+     [](FaultRig& R) {
+       SimInstrument* Calibrator = &R.Lab.Calibrator;
+       TTMP* W = &R.Window;
+       // Point 1 step 2's calibrator line (panel 2) comes just before its "OPER".
+       R.Watch = [Calibrator, W, Armed = false](int Panel, const QString& Text) mutable {
+         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2") Armed = true;
+         if (Armed && Panel == 2) {
+           Armed = false;
+           Calibrator->SetMode(SimAnswerMode::Vanishing);
+         }
+       };
+     },
+     "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
+     60 * Second, "the calibrator's command could not be written (its port failed or went away)"},
+    {"SweepCalibratorGoneAtAStbyStep", RunKind::TTest, 0,
+     [](FaultRig& R) {
+       SweepControls(&R.Window).FkNOINT->setChecked(true);  // the step's "STBY" is its one command
+       SetCell(FlukeList(FLUKE), 2, 2, "STBY");
+       SimInstrument* Calibrator = &R.Lab.Calibrator;
+       TTMP* W = &R.Window;
+       R.Watch = [Calibrator, W](int Panel, const QString& Text) {
+         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2")
+           Calibrator->SetMode(SimAnswerMode::Vanishing);
+       };
+     },
+     "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
+     60 * Second, "the calibrator's command could not be written (its port failed or went away)"},
+    {"SweepPowerSupplyGoneAtOutputOff", RunKind::TTest, 0,
+     [](FaultRig& R) {
+       SetCell(PowerList(FPower), 2, 2, "OUTP OFF");  // the step's one command
+       SimInstrument* Supply = &R.Lab.PowerSupply;
+       TTMP* W = &R.Window;
+       R.Watch = [Supply, W](int Panel, const QString& Text) {
+         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2")
+           Supply->SetMode(SimAnswerMode::Vanishing);
+       };
+     },
+     "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
+     60 * Second, "the power supply's command could not be written (its port failed or went away)"},
     {"SweepCalibratorSilent", RunKind::TTest, 0,
      [](FaultRig& R) { R.Lab.Calibrator.SetMode(SimAnswerMode::Silent); }, "Channel - 0 , Step - 2", 3, "MMMM",
      180 * Second},
