@@ -348,13 +348,13 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   // bytes unknown until they are read again.
   if (!WriteBlock(reg, 0)) {
     if (!LinkUp())
-      Marks() |= ChangedBytes(Addr);
+      OutcomeUnknown(Addr);
     else
       Note(QStringLiteral("Not written to %1: the board refused the write").arg(AddrText(Addr)));
     return;
   }
   if (!ReadBlock(reg, 0)) {
-    Marks() |= ChangedBytes(Addr);
+    OutcomeUnknown(Addr);
     if (LinkUp())
       Note(QStringLiteral("%1 written, not read back: the board refused").arg(AddrText(Addr)));
     return;
@@ -362,9 +362,14 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   StoreWritten(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);
 }
 
+void TLu_UP::OutcomeUnknown(uint16_t Addr) {
+  Marks() |= ChangedBytes(Addr);
+  if (Addr < RamImageSize) userBytes_.reset(Addr);
+}
+
 void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
   // Every failure here is a failed transfer: what reached the chip is not known.
-  auto failed = [this, Addr] { Marks() |= ChangedBytes(Addr); };
+  auto failed = [this, Addr] { OutcomeUnknown(Addr); };
   LinkBuffer[5] = Value;
   if (Addr == 0x31 || Addr == 0x32) {
     WriteBlock(Addr, 1);

@@ -130,6 +130,9 @@ class TLu_UP : public QWidget {
   // The register write proper, once its bytes are known.
   void WriteRegisterBridge(uint16_t Addr, uint8_t Value);
   void WriteRegisterSpecial(uint16_t Addr, uint8_t Value);
+  // A write that may have reached the chip, not read back: the bytes it may have changed
+  // are marked, and the cell written no longer holds a value of the user's.
+  void OutcomeUnknown(uint16_t Addr);
   // Stores the byte a write read back: it is the chip's now.
   void StoreWritten(uint16_t Addr, uint8_t Value);
   // Status panel 0: why a write was not done, or what a read left unread.
