@@ -239,11 +239,13 @@ ImageBytes TLu_UP::TakenBytes(uint16_t Addr) const {
   return {};
 }
 
-bool TLu_UP::ReadUnsureBytes() {
+bool TLu_UP::ReadUnsureBytes(bool BoardNew) {
   FollowFraming();
   ImageBytes& marks = Marks();
   const ImageBytes toRead = marks & ~userBytes_;
-  if (toRead.none()) return true;
+  // A register read closes the ADC after it, and a board taken anew may be back at power-on
+  // with it closed: what had it open (a capture, continuous reading) finds it open again.
+  const bool adcWasOpen = adcOpen_ || AdcReading;
   bool changed = false;
   // The user's bytes stay as they are: only a write or "Read RAM" makes them the chip's.
   auto store = [this, &changed, &marks](int Addr, uint8_t Value) {
@@ -253,20 +255,11 @@ bool TLu_UP::ReadUnsureBytes() {
     marks.reset(static_cast<size_t>(Addr));
   };
   if (IsBridge()) {
-    bool sent = false;  // a register read closes the ADC after it
-    if (toRead[0] && LinkUp()) {
-      sent = true;
-      if (ReadBlock(0, 0)) store(0, BridgeValue[0]);
+    if (toRead[0] && LinkUp() && ReadBlock(0, 0)) store(0, BridgeValue[0]);
+    if ((toRead[1] || toRead[2]) && LinkUp() && ReadBlock(1, 0)) {
+      store(1, BridgeValue[0]);
+      store(2, BridgeValue[1]);
     }
-    if ((toRead[1] || toRead[2]) && LinkUp()) {
-      sent = true;
-      if (ReadBlock(1, 0)) {
-        store(1, BridgeValue[0]);
-        store(2, BridgeValue[1]);
-      }
-    }
-    // Continuous reading had the ADC open: it stays open.
-    if (sent && AdcReading && LinkUp()) adcReopened_ = BridgeOpen();
   } else if (IsSpecial()) {
     // Whole blocks of the views' reads where they hold a marked byte, then single bytes.
     std::vector<RamBlock> reads;
@@ -284,6 +277,7 @@ bool TLu_UP::ReadUnsureBytes() {
       for (int i = 0; i < r.Count; ++i) store(r.Addr + i, LinkBuffer[static_cast<size_t>(i)]);
     }
   }
+  if (adcWasOpen && (BoardNew || !adcOpen_) && LinkUp()) BridgeOpen();
   if (changed) CallHook(Hooks().RefreshViews);
   return (marks & ~userBytes_).none();
 }
@@ -420,11 +414,13 @@ void TLu_UP::ShowLinkState() {
 // ---- Bridge ADC --------------------------------------------------------------------------
 
 bool TLu_UP::BridgeOpen() {
+  adcOpen_ = true;
   SetFrame({0xC4, 0x05, 0x05});
   return Exchange(3, 4);
 }
 
 bool TLu_UP::BridgeClose() {
+  adcOpen_ = false;
   SetFrame({0xC4, 0x05, 0x00});
   return Exchange(3, 4);
 }
@@ -499,10 +495,7 @@ void TLu_UP::MarkTakenBoard() {
 
 bool TLu_UP::MakeImageTrue(bool NewlyClaimed) {
   if (NewlyClaimed) MarkTakenBoard();
-  adcReopened_ = false;
-  ReadUnsureBytes();
-  // A board back at power-on has its ADC closed: continuous reading needs it open.
-  if (NewlyClaimed && !adcReopened_ && AdcReading && LinkUp()) BridgeOpen();
+  ReadUnsureBytes(NewlyClaimed);
   return LinkUp();  // a failed read has shown the lost link already
 }
 

@@ -154,6 +154,32 @@ TEST_F(SimCaptureTest, TheRegistersReadForTheGainAreTheChipsFromThenOn) {
   }
 }
 
+// A link check in the middle of a capture reads again the bytes the chip refused before; its
+// register reads close the ADC after them, and a part that needs it open would bring no more
+// conversions: the ADC is left open as the capture had it.
+TEST_F(SimCaptureTest, ALinkCheckThatReadsAgainDuringACaptureLeavesTheAdcOpen) {
+  Fw().RequireOpen = true;
+  Fw().SetAdc(1000, 3);
+  Controls->FastRead->setChecked(false);  // one conversion per poll
+  Choose(3, 16);
+  Fw().RefuseReads = 1;
+  Up->WriteRegister(1, 0x13);  // not read back: register 1 is read again at the next check
+  QObject Ctx;
+  bool Checked = false;
+  QObject::connect(&W->Capture(), &PolledCapture::Progress, &Ctx, [&] {
+    if (Checked || W->FCount < 50) return;
+    Checked = true;
+    bus.ClearTranscript();
+    LinkTick = 2999;
+    Up->Timer1Timer();
+    ASSERT_FALSE(bus.Written().empty());
+  });
+  W->CatchACDCOM("2.5");
+  ASSERT_TRUE(Checked);
+  EXPECT_EQ(Status2, "Read Compelete");
+  EXPECT_EQ(W->FCount, 256);
+}
+
 TEST_F(SimCaptureTest, ChartAfterTwoCapturesShowsOnlyTheSecond) {
   W->resize(1127, 498);
   W->show();
