@@ -120,7 +120,7 @@ bool TLu_UP::Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen) {
 
 bool TLu_UP::ReadBlock(uint16_t Addr, uint16_t Count, int32_t) {
   if (IsBridge()) {
-    if (!BridgeOpen()) return false;
+    if (!OpenForRegister()) return false;
     SetFrame({0xC4, 0x00, static_cast<uint8_t>(Addr), uint8_t(PhotoChecked ? 0x01 : 0x81),
               BridgeReadWidth(Addr)});
     if (!Exchange(5, 4)) return false;
@@ -149,7 +149,7 @@ bool TLu_UP::ReadBlock(uint16_t Addr, uint16_t Count, int32_t) {
 
 bool TLu_UP::WriteBlock(uint16_t Addr, uint16_t Count, int32_t) {
   if (IsBridge()) {
-    if (!BridgeOpen()) return false;
+    if (!OpenForRegister()) return false;
     SetFrame({0xC4, 0x00, static_cast<uint8_t>(Addr), uint8_t(PhotoChecked ? 0x00 : 0x80),
               BridgeWriteWidth(Addr), BridgeValue[0], BridgeValue[1], BridgeValue[2]});
     if (!Exchange(8, 4)) return false;
@@ -417,6 +417,12 @@ bool TLu_UP::BridgeOpen() {
   adcOpen_ = true;
   SetFrame({0xC4, 0x05, 0x05});
   return Exchange(3, 4);
+}
+
+bool TLu_UP::OpenForRegister() {
+  const bool sent = BridgeOpen();
+  adcOpen_ = false;  // the register frame closes it after it, or a failure ends the frames
+  return sent;
 }
 
 bool TLu_UP::BridgeClose() {

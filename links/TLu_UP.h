@@ -100,6 +100,8 @@ class TLu_UP : public QWidget {
 
  private:
   void FormCreate();
+  // The open frame before a bridge register frame, which leaves the ADC closed.
+  bool OpenForRegister();
   bool Exchange(uint8_t WriteLen, uint8_t ReadLen);
   bool Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen);
   void ContinuousRead();

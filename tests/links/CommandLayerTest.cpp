@@ -920,6 +920,27 @@ TEST_F(ImageAfterFaults, ContinuousReadingGoesOnAfterAReconnect) {
   }
 }
 
+// A register write closes the ADC after it, one that fails half-way too: the reconnect's
+// re-read, which opens it again for what had it open, leaves it closed.
+TEST_F(ImageAfterFaults, ARegisterWriteLeavesTheAdcClosedAcrossAReconnect) {
+  FreshBoard({SimPath::Hid, false, BridgeBytes});
+  lu->USBConnect();
+  bus.ClearTranscript();
+  lu->WriteRegister(1, 0x5A);
+  const int transfers = Transfers(bus);
+  for (int n = 1; n <= transfers; ++n) {
+    SCOPED_TRACE("transfer " + std::to_string(n));
+    SimBoard& b = FreshBoard({SimPath::Hid, false, BridgeBytes});
+    lu->USBConnect();
+    lu->BridgeOpen();  // as a single conversion read does before its close
+    b.FailTransfer(n);
+    lu->WriteRegister(1, 0x5A);
+    lu->CheckUsbLink();
+    ASSERT_EQ(status.back().second, "USB On Line");
+    EXPECT_FALSE(b.Firmware.AdcOpen());
+  }
+}
+
 // "USB Scan" with two boards: the first one failing anywhere in its claim, identification
 // and the first read of what the views show (a failed, unanswered or short transfer, or
 // pulled out there) is released and passed over, and the genuine board after it is
