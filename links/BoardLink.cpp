@@ -15,6 +15,7 @@ uint8_t CommandLayerLink::BridgeReadConversion(uint8_t Channel, uint8_t Sdoh) {
 bool CommandLayerLink::ReadBlock(uint16_t Addr, uint16_t Count) { return up_.ReadBlock(Addr, Count, 0); }
 bool CommandLayerLink::WriteBlock(uint16_t Addr, uint16_t Count) { return up_.WriteBlock(Addr, Count, 0); }
 void CommandLayerLink::WriteField(TRegField& Field, uint8_t Value) { ::WriteField(Field, Value); }
+void CommandLayerLink::SetImageByte(int32_t Addr, uint8_t Value) { up_.SetImageByte(Addr, Value); }
 bool CommandLayerLink::UsbWrite(uint8_t Len) { return ::UsbWrite(dev_, Len); }
 bool CommandLayerLink::UsbRead(uint8_t Len) { return ::UsbRead(dev_, Len); }
 void CommandLayerLink::WaitMs(double Ms) { TheClock().WaitMs(Ms); }

@@ -25,6 +25,8 @@ class BoardLink {
   virtual bool ReadBlock(uint16_t Addr, uint16_t Count) = 0;
   virtual bool WriteBlock(uint16_t Addr, uint16_t Count) = 0;
   virtual void WriteField(TRegField& Field, uint8_t Value) = 0;
+  // A byte just read from the chip into the image: it is the chip's there from now on.
+  virtual void SetImageByte(int32_t Addr, uint8_t Value) = 0;
   virtual bool UsbWrite(uint8_t Len) = 0;
   virtual bool UsbRead(uint8_t Len) = 0;
   virtual void WaitMs(double Ms) = 0;
@@ -46,6 +48,7 @@ class CommandLayerLink final : public BoardLink {
   bool ReadBlock(uint16_t Addr, uint16_t Count) override;
   bool WriteBlock(uint16_t Addr, uint16_t Count) override;
   void WriteField(TRegField& Field, uint8_t Value) override;
+  void SetImageByte(int32_t Addr, uint8_t Value) override;
   bool UsbWrite(uint8_t Len) override;
   bool UsbRead(uint8_t Len) override;
   void WaitMs(double Ms) override;

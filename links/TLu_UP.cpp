@@ -120,7 +120,7 @@ bool TLu_UP::Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen) {
 
 bool TLu_UP::ReadBlock(uint16_t Addr, uint16_t Count, int32_t) {
   if (IsBridge()) {
-    if (!BridgeOpen()) return false;
+    if (!OpenForRegister()) return false;
     SetFrame({0xC4, 0x00, static_cast<uint8_t>(Addr), uint8_t(PhotoChecked ? 0x01 : 0x81),
               BridgeReadWidth(Addr)});
     if (!Exchange(5, 4)) return false;
@@ -149,7 +149,7 @@ bool TLu_UP::ReadBlock(uint16_t Addr, uint16_t Count, int32_t) {
 
 bool TLu_UP::WriteBlock(uint16_t Addr, uint16_t Count, int32_t) {
   if (IsBridge()) {
-    if (!BridgeOpen()) return false;
+    if (!OpenForRegister()) return false;
     SetFrame({0xC4, 0x00, static_cast<uint8_t>(Addr), uint8_t(PhotoChecked ? 0x00 : 0x80),
               BridgeWriteWidth(Addr), BridgeValue[0], BridgeValue[1], BridgeValue[2]});
     if (!Exchange(8, 4)) return false;
@@ -239,11 +239,13 @@ ImageBytes TLu_UP::TakenBytes(uint16_t Addr) const {
   return {};
 }
 
-bool TLu_UP::ReadUnsureBytes() {
+bool TLu_UP::ReadUnsureBytes(bool BoardNew) {
   FollowFraming();
   ImageBytes& marks = Marks();
   const ImageBytes toRead = marks & ~userBytes_;
-  if (toRead.none()) return true;
+  // A register read closes the ADC after it, and a board taken anew may be back at power-on
+  // with it closed: what had it open (a capture, continuous reading) finds it open again.
+  const bool adcWasOpen = adcOpen_ || AdcReading;
   bool changed = false;
   // The user's bytes stay as they are: only a write or "Read RAM" makes them the chip's.
   auto store = [this, &changed, &marks](int Addr, uint8_t Value) {
@@ -253,20 +255,11 @@ bool TLu_UP::ReadUnsureBytes() {
     marks.reset(static_cast<size_t>(Addr));
   };
   if (IsBridge()) {
-    bool sent = false;  // a register read closes the ADC after it
-    if (toRead[0] && LinkUp()) {
-      sent = true;
-      if (ReadBlock(0, 0)) store(0, BridgeValue[0]);
+    if (toRead[0] && LinkUp() && ReadBlock(0, 0)) store(0, BridgeValue[0]);
+    if ((toRead[1] || toRead[2]) && LinkUp() && ReadBlock(1, 0)) {
+      store(1, BridgeValue[0]);
+      store(2, BridgeValue[1]);
     }
-    if ((toRead[1] || toRead[2]) && LinkUp()) {
-      sent = true;
-      if (ReadBlock(1, 0)) {
-        store(1, BridgeValue[0]);
-        store(2, BridgeValue[1]);
-      }
-    }
-    // Continuous reading had the ADC open: it stays open.
-    if (sent && AdcReading && LinkUp()) adcReopened_ = BridgeOpen();
   } else if (IsSpecial()) {
     // Whole blocks of the views' reads where they hold a marked byte, then single bytes.
     std::vector<RamBlock> reads;
@@ -284,6 +277,7 @@ bool TLu_UP::ReadUnsureBytes() {
       for (int i = 0; i < r.Count; ++i) store(r.Addr + i, LinkBuffer[static_cast<size_t>(i)]);
     }
   }
+  if (adcWasOpen && (BoardNew || !adcOpen_) && LinkUp()) BridgeOpen();
   if (changed) CallHook(Hooks().RefreshViews);
   return (marks & ~userBytes_).none();
 }
@@ -348,13 +342,13 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   // bytes unknown until they are read again.
   if (!WriteBlock(reg, 0)) {
     if (!LinkUp())
-      Marks() |= ChangedBytes(Addr);
+      OutcomeUnknown(Addr);
     else
       Note(QStringLiteral("Not written to %1: the board refused the write").arg(AddrText(Addr)));
     return;
   }
   if (!ReadBlock(reg, 0)) {
-    Marks() |= ChangedBytes(Addr);
+    OutcomeUnknown(Addr);
     if (LinkUp())
       Note(QStringLiteral("%1 written, not read back: the board refused").arg(AddrText(Addr)));
     return;
@@ -362,9 +356,14 @@ void TLu_UP::WriteRegisterBridge(uint16_t Addr, uint8_t Value) {
   StoreWritten(Addr, Addr == 2 ? BridgeValue[1] : BridgeValue[0]);
 }
 
+void TLu_UP::OutcomeUnknown(uint16_t Addr) {
+  Marks() |= ChangedBytes(Addr);
+  if (Addr < RamImageSize) userBytes_.reset(Addr);
+}
+
 void TLu_UP::WriteRegisterSpecial(uint16_t Addr, uint8_t Value) {
   // Every failure here is a failed transfer: what reached the chip is not known.
-  auto failed = [this, Addr] { Marks() |= ChangedBytes(Addr); };
+  auto failed = [this, Addr] { OutcomeUnknown(Addr); };
   LinkBuffer[5] = Value;
   if (Addr == 0x31 || Addr == 0x32) {
     WriteBlock(Addr, 1);
@@ -415,11 +414,19 @@ void TLu_UP::ShowLinkState() {
 // ---- Bridge ADC --------------------------------------------------------------------------
 
 bool TLu_UP::BridgeOpen() {
+  adcOpen_ = true;
   SetFrame({0xC4, 0x05, 0x05});
   return Exchange(3, 4);
 }
 
+bool TLu_UP::OpenForRegister() {
+  const bool sent = BridgeOpen();
+  adcOpen_ = false;  // the register frame closes it after it, or a failure ends the frames
+  return sent;
+}
+
 bool TLu_UP::BridgeClose() {
+  adcOpen_ = false;
   SetFrame({0xC4, 0x05, 0x00});
   return Exchange(3, 4);
 }
@@ -494,10 +501,7 @@ void TLu_UP::MarkTakenBoard() {
 
 bool TLu_UP::MakeImageTrue(bool NewlyClaimed) {
   if (NewlyClaimed) MarkTakenBoard();
-  adcReopened_ = false;
-  ReadUnsureBytes();
-  // A board back at power-on has its ADC closed: continuous reading needs it open.
-  if (NewlyClaimed && !adcReopened_ && AdcReading && LinkUp()) BridgeOpen();
+  ReadUnsureBytes(NewlyClaimed);
   return LinkUp();  // a failed read has shown the lost link already
 }
 

@@ -100,6 +100,8 @@ class TLu_UP : public QWidget {
 
  private:
   void FormCreate();
+  // The open frame before a bridge register frame, which leaves the ADC closed.
+  bool OpenForRegister();
   bool Exchange(uint8_t WriteLen, uint8_t ReadLen);
   bool Exchange(Devc& Dev, uint8_t WriteLen, uint8_t ReadLen);
   void ContinuousRead();
@@ -122,14 +124,18 @@ class TLu_UP : public QWidget {
   std::bitset<RamImageSize> TakenBytes(uint16_t Addr) const;
   // Reads the marked bytes from the chip (the bridge registers, or the Special blocks that
   // hold them), skipping the user's, and refreshes the views when one changed. Leaves the
-  // ADC open when continuous reading had it open. True when none is left marked.
-  bool ReadUnsureBytes();
+  // ADC open when it was (or continuous reading wants it), on a board taken anew
+  // (BoardNew) too. True when none is left marked.
+  bool ReadUnsureBytes(bool BoardNew = false);
   // Needed (image addresses) are the chip's, read now when marked. False, with a word in
   // status panel 0 naming Addr, when one could not be read.
   bool BytesKnown(const std::bitset<RamImageSize>& Needed, uint16_t Addr);
   // The register write proper, once its bytes are known.
   void WriteRegisterBridge(uint16_t Addr, uint8_t Value);
   void WriteRegisterSpecial(uint16_t Addr, uint8_t Value);
+  // A write that may have reached the chip, not read back: the bytes it may have changed
+  // are marked, and the cell written no longer holds a value of the user's.
+  void OutcomeUnknown(uint16_t Addr);
   // Stores the byte a write read back: it is the chip's now.
   void StoreWritten(uint16_t Addr, uint8_t Value);
   // Status panel 0: why a write was not done, or what a read left unread.
@@ -152,7 +158,7 @@ class TLu_UP : public QWidget {
   // needs no new read of the image.
   std::string releasedAt_;
   bool noteShown_ = false;  // status panel 0 shows a note, not the bare link state
-  bool adcReopened_ = false;  // the last re-read opened the ADC again for continuous reading
+  bool adcOpen_ = false;  // the ADC as the last open or close frame meant to leave it
   int presetFunction_ = -1;  // none chosen: nothing is recorded
   CommandLayerLink link_{*this, Board.Usb};
 };

@@ -7,11 +7,11 @@
 bool ReadBridgeRegisters(BoardLink& Link) {
   // BridgeValue keeps what an earlier read left when a read fails: never copy it then.
   const bool Reg0 = Link.ReadBlock(0, 1);
-  if (Reg0) SetImageByte(0, BridgeValue[0]);
+  if (Reg0) Link.SetImageByte(0, BridgeValue[0]);
   const bool Reg1 = Link.ReadBlock(1, 1);
   if (Reg1) {
-    SetImageByte(1, BridgeValue[0]);
-    SetImageByte(2, BridgeValue[1]);
+    Link.SetImageByte(1, BridgeValue[0]);
+    Link.SetImageByte(2, BridgeValue[1]);
   }
   return Reg0 && Reg1;
 }

@@ -8,7 +8,8 @@
 #include "links/BoardLink.h"
 
 // Bridge registers 0 and 1 into image bytes 0, 1 and 2, each byte only when its register
-// was read: a failed read leaves what the image held. False when either read failed.
+// was read, and then as the chip's (a value loaded there gives way): a failed read leaves
+// what the image held. False when either read failed.
 bool ReadBridgeRegisters(BoardLink& Link);
 
 // The gain G over the link kind Interface. Bridge: the two registers into the image, then

@@ -81,6 +81,7 @@ class FakeBoardLink : public BoardLink {
   void WriteField(TRegField& Field, uint8_t Value) override {
     Log << QString("field %1 %2").arg(Field.Addr).arg(Value);
   }
+  void SetImageByte(int32_t Addr, uint8_t Value) override { ::SetImageByte(Addr, Value); }
   bool UsbWrite(uint8_t Len) override {
     QStringList Bytes;
     for (int I = 0; I < Len; ++I) Bytes << QString("%1").arg(LinkBuffer[I], 2, 16, QChar('0')).toUpper();

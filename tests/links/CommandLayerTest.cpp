@@ -476,6 +476,7 @@ int Transfers(const SimBus& Bus, int BoardIndex = -1) {
 // A register write that fails at any one transfer, in any way, leaves the chip holding
 // either byte. Once the link is back, the image says which, and the next write built from
 // that register's bytes (a write of its other byte, a field of it) puts no stale byte back.
+// A cell that held a value loaded from a file holds it no longer: it was written.
 TEST_F(ImageAfterFaults, AWriteWhoseOutcomeIsUnknownIsReadAgainBeforeAnyFrameIsBuiltFromIt) {
   const struct {
     const char* Name;
@@ -485,13 +486,17 @@ TEST_F(ImageAfterFaults, AWriteWhoseOutcomeIsUnknownIsReadAgainBeforeAnyFrameIsB
     uint16_t Next;
     bool NextIsField;
     uint8_t NextValue;
+    bool Loaded;  // Addr holds a value loaded from a file when it is written
   } cases[] = {
-      {"bridge register 1: low byte, then the high byte (HID)", {SimPath::Hid, false, BridgeBytes}, 1, 2, false, 0x77},
-      {"bridge register 1: high byte, then the low byte (driver)", {SimPath::Driver, false, BridgeBytes}, 2, 1, false, 0x77},
-      {"bridge register 0, then a field of it", {SimPath::Hid, false, BridgeBytes}, 0, 0, true, 0},
-      {"Special byte, then a field of it", {SimPath::Hid, true, SpecialBytes}, 0x40, 0x40, true, 0},
-      {"Special 0x31 (read back a second later), then a field of it", {SimPath::Driver, true, SpecialBytes}, 0x31, 0x31, true, 0},
-      {"Special 0x1A, then 0x1B, whose frame carries 0x1A", {SimPath::Hid, true, SpecialBytes}, 0x1A, 0x1B, false, 0x77},
+      {"bridge register 1: low byte, then the high byte (HID)", {SimPath::Hid, false, BridgeBytes}, 1, 2, false, 0x77, false},
+      {"bridge register 1: high byte, then the low byte (driver)", {SimPath::Driver, false, BridgeBytes}, 2, 1, false, 0x77, false},
+      {"bridge register 0, then a field of it", {SimPath::Hid, false, BridgeBytes}, 0, 0, true, 0, false},
+      {"Special byte, then a field of it", {SimPath::Hid, true, SpecialBytes}, 0x40, 0x40, true, 0, false},
+      {"Special 0x31 (read back a second later), then a field of it", {SimPath::Driver, true, SpecialBytes}, 0x31, 0x31, true, 0, false},
+      {"Special 0x1A, then 0x1B, whose frame carries 0x1A", {SimPath::Hid, true, SpecialBytes}, 0x1A, 0x1B, false, 0x77, false},
+      {"bridge register 1: a loaded low byte, then the high byte (driver)", {SimPath::Driver, false, BridgeBytes}, 1, 2, false, 0x77, true},
+      {"bridge register 0 loaded, then a field of it (HID)", {SimPath::Hid, false, BridgeBytes}, 0, 0, true, 0, true},
+      {"Special 0x1A loaded, then 0x1B", {SimPath::Driver, true, SpecialBytes}, 0x1A, 0x1B, false, 0x77, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -512,6 +517,7 @@ TEST_F(ImageAfterFaults, AWriteWhoseOutcomeIsUnknownIsReadAgainBeforeAnyFrameIsB
         SimBoard& b = FreshBoard(c.Chip);
         lu->USBConnect();
         ASSERT_EQ(ImageAt(c.Chip.Watched), ChipAt(b, c.Chip.Watched)) << "the scan reads what the views show";
+        if (c.Loaded) lu->UpdateImageAndViews(c.Addr, 0x33);
         b.FailTransfer(n, kind);
         lu->WriteRegister(c.Addr, 0x5A);
         lu->CheckUsbLink();
@@ -839,14 +845,20 @@ TEST_F(ImageAfterFaults, AWriteRightAfterARefusedReadBackBuildsOnTheChipsOtherBy
   const struct {
     uint16_t Failed, Next;
     uint32_t Expected;  // register 1 after both writes; 12 56 34 before
-  } cases[] = {{1, 2, 0x775Au}, {2, 1, 0x5A77u}};
+    bool Loaded;        // Failed held a value loaded from a file: the write replaced it
+  } cases[] = {{1, 2, 0x775Au, false}, {2, 1, 0x5A77u, false}, {1, 2, 0x775Au, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Failed) + " then " + std::to_string(c.Next));
+    SCOPED_TRACE(std::to_string(c.Failed) + " then " + std::to_string(c.Next) + (c.Loaded ? ", loaded" : ""));
     SimBoard& b = FreshBoard({SimPath::Driver, false, BridgeBytes});
     lu->USBConnect();
+    std::vector<uint8_t> image{0x12, 0x56, 0x34};
+    if (c.Loaded) {
+      lu->UpdateImageAndViews(c.Failed, 0x33);
+      image[c.Failed] = 0x33;
+    }
     b.Firmware.RefuseReads = 1;
     lu->WriteRegister(c.Failed, 0x5A);
-    ASSERT_EQ(ImageAt(BridgeBytes), (std::vector<uint8_t>{0x12, 0x56, 0x34})) << "nothing read back";
+    ASSERT_EQ(ImageAt(BridgeBytes), image) << "nothing read back";
     lu->WriteRegister(c.Next, 0x77);
     EXPECT_EQ(b.Firmware.Register(1), c.Expected);
     EXPECT_EQ(ImageAt(BridgeBytes), ChipAt(b, BridgeBytes));
@@ -905,6 +917,27 @@ TEST_F(ImageAfterFaults, ContinuousReadingGoesOnAfterAReconnect) {
     EXPECT_EQ(values, 20);
     EXPECT_LT(clock.NowUs() - t0, 1'000'000) << "ticks spent waiting for a value that cannot come";
     AdcReading = false;
+  }
+}
+
+// A register write closes the ADC after it, one that fails half-way too: the reconnect's
+// re-read, which opens it again for what had it open, leaves it closed.
+TEST_F(ImageAfterFaults, ARegisterWriteLeavesTheAdcClosedAcrossAReconnect) {
+  FreshBoard({SimPath::Hid, false, BridgeBytes});
+  lu->USBConnect();
+  bus.ClearTranscript();
+  lu->WriteRegister(1, 0x5A);
+  const int transfers = Transfers(bus);
+  for (int n = 1; n <= transfers; ++n) {
+    SCOPED_TRACE("transfer " + std::to_string(n));
+    SimBoard& b = FreshBoard({SimPath::Hid, false, BridgeBytes});
+    lu->USBConnect();
+    lu->BridgeOpen();  // as a single conversion read does before its close
+    b.FailTransfer(n);
+    lu->WriteRegister(1, 0x5A);
+    lu->CheckUsbLink();
+    ASSERT_EQ(status.back().second, "USB On Line");
+    EXPECT_FALSE(b.Firmware.AdcOpen());
   }
 }
 

@@ -127,6 +127,59 @@ TEST_F(SimCaptureTest, SpecialLinkCaptureOfSeededNoise) {
   EXPECT_NEAR(Board.RmsNv, 1.2e9L * E.Sigma / (8388608.0L * 32), 1e-6);
 }
 
+// The registers a capture reads for its gain are shown as the chip holds them, values loaded
+// from a file there among them: from then on they are the chip's, so a board back at power-on
+// is read again before the next write carries one of them.
+TEST_F(SimCaptureTest, TheRegistersReadForTheGainAreTheChipsFromThenOn) {
+  board_->ResetsOnReplug = true;
+  for (bool TwoChannel : {false, true}) {
+    SCOPED_TRACE(TwoChannel ? "two-channel capture" : "capture");
+    Fw().SetRegister(0, 0x12);
+    Fw().SetRegister(1, 0x0113);
+    for (int A = 0; A < 3; ++A) Up->UpdateImageAndViews(A, 0x33);  // "Load RAM Data"
+    Choose(3, 16);
+    if (TwoChannel)
+      W->CatchACDCOMSH("2.5");
+    else
+      W->CatchACDCOM("2.5");
+    ASSERT_EQ(Status2, "Read Compelete");
+    EXPECT_EQ(GetImageByte(2), 0x01);
+
+    board_->Unplug();
+    board_->Replug();
+    Up->CheckUsbLink();
+    Up->WriteRegister(1, 0x77);
+    EXPECT_EQ(Fw().Register(1), 0x0077u) << "the write carried a byte the chip no longer held";
+    EXPECT_EQ(GetImageByte(2), 0x00);
+  }
+}
+
+// A link check in the middle of a capture reads again the bytes the chip refused before; its
+// register reads close the ADC after them, and a part that needs it open would bring no more
+// conversions: the ADC is left open as the capture had it.
+TEST_F(SimCaptureTest, ALinkCheckThatReadsAgainDuringACaptureLeavesTheAdcOpen) {
+  Fw().RequireOpen = true;
+  Fw().SetAdc(1000, 3);
+  Controls->FastRead->setChecked(false);  // one conversion per poll
+  Choose(3, 16);
+  Fw().RefuseReads = 1;
+  Up->WriteRegister(1, 0x13);  // not read back: register 1 is read again at the next check
+  QObject Ctx;
+  bool Checked = false;
+  QObject::connect(&W->Capture(), &PolledCapture::Progress, &Ctx, [&] {
+    if (Checked || W->FCount < 50) return;
+    Checked = true;
+    bus.ClearTranscript();
+    LinkTick = 2999;
+    Up->Timer1Timer();
+    ASSERT_FALSE(bus.Written().empty());
+  });
+  W->CatchACDCOM("2.5");
+  ASSERT_TRUE(Checked);
+  EXPECT_EQ(Status2, "Read Compelete");
+  EXPECT_EQ(W->FCount, 256);
+}
+
 TEST_F(SimCaptureTest, ChartAfterTwoCapturesShowsOnlyTheSecond) {
   W->resize(1127, 498);
   W->show();
