@@ -40,14 +40,20 @@ ImageBytes BytesAt(std::initializer_list<int> Addrs) {
 // Over the bridge only image bytes 0..2 are the chip's: register 0 and register 1.
 const ImageBytes BridgeBytes = BytesAt({0, 1, 2});
 
+// The image bytes a block of the Special read plan covers.
+ImageBytes BlockBytes(const RamBlock& R) {
+  ImageBytes b;
+  for (int i = R.Addr; i < R.Addr + R.Count && i < RamImageSize; ++i) b.set(static_cast<size_t>(i));
+  return b;
+}
+
 // What the views show of the chip over link kind Kind. Over the Special framing that is what
 // "Read RAM" reads, and 0x1A, which a write of 0x1B carries.
 ImageBytes ViewBytes(uint16_t Kind) {
   if (Kind == LinkBridge) return BridgeBytes;
   ImageBytes b;
   if (Kind != LinkSpecial) return b;
-  for (const RamBlock& r : SpecialReadPlan())
-    for (int i = r.Addr; i < r.Addr + r.Count && i < RamImageSize; ++i) b.set(static_cast<size_t>(i));
+  for (const RamBlock& r : SpecialReadPlan()) b |= BlockBytes(r);
   b.set(0x1A);
   return b;
 }
@@ -265,8 +271,7 @@ bool TLu_UP::ReadUnsureBytes(bool BoardNew) {
     std::vector<RamBlock> reads;
     ImageBytes covered;
     for (const RamBlock& r : SpecialReadPlan()) {
-      ImageBytes in;
-      for (int i = r.Addr; i < r.Addr + r.Count && i < RamImageSize; ++i) in.set(static_cast<size_t>(i));
+      const ImageBytes in = BlockBytes(r);
       if ((in & toRead).any()) reads.push_back(r);
       covered |= in;
     }

@@ -12,18 +12,7 @@ src="$1"
 repo="$(mktemp -d)"
 out="$(mktemp -d)"  # what the test keeps: outside the source tree it watches
 trap 'rm -rf "$repo" "$out"' EXIT
-passed=0 failed=0
-check() {  # check "what" command...
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/Checks.sh"
 
 mkdir -p "$repo/scripts" "$repo/INCLUDE" "$repo/build/release/app" "$repo/bin"
 cp "$src/scripts/run" "$repo/scripts/"
@@ -94,5 +83,4 @@ run >/dev/null
 check "a link the user put in its place stays a link" test -L "$app/INCLUDE/LuSel.INC"
 check "what it leads to is not written" test "$(cat "$out/elsewhere")" = "the user's"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+Checked

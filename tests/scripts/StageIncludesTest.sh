@@ -6,18 +6,7 @@ set -uo pipefail
 script="$1/scripts/stage-includes"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # check "what" command...
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/Checks.sh"
 same() { cmp -s "$1" "$2"; }
 mode() { stat -c %a "$1"; }
 stage() { bash "$script" "$work/app" "$work/ship" 2>"$work/said"; }
@@ -121,5 +110,4 @@ check "a failed copy leaves the staged file as it was" same "$inc/LU2957.INC" "$
 check "a failed copy leaves the record as it was" same "$record" "$work/record-before"
 check "a failed copy leaves no new record behind" test "$(find "$inc" -name '.staged-sha256*' | wc -l)" -eq 1
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+Checked
