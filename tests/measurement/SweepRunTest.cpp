@@ -697,6 +697,15 @@ void FailRegisterWrite(FaultRig& R, int Point, const char* StepText) {
   };
 }
 
+// The instrument's adapter is pulled as point 1's step 2 begins, before its commands.
+void VanishAsPoint1Step2Begins(FaultRig& R, SimInstrument& Instrument) {
+  SimInstrument* I = &Instrument;
+  TTMP* W = &R.Window;
+  R.Watch = [I, W](int Panel, const QString& Text) {
+    if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2") I->SetMode(SimAnswerMode::Vanishing);
+  };
+}
+
 const FaultRow FaultRows[] = {
     // Captures: a link that fails ends them at once, as failed captures.
     {"CaptureBoardPulled", RunKind::Capture, 1, [](FaultRig& R) { R.Board.Unplug(); }, ReadError, 0, "", Second / 10},
@@ -819,24 +828,14 @@ const FaultRow FaultRows[] = {
      [](FaultRig& R) {
        SweepControls(&R.Window).FkNOINT->setChecked(true);  // the step's "STBY" is its one command
        SetCell(FlukeList(FLUKE), 2, 2, "STBY");
-       SimInstrument* Calibrator = &R.Lab.Calibrator;
-       TTMP* W = &R.Window;
-       R.Watch = [Calibrator, W](int Panel, const QString& Text) {
-         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2")
-           Calibrator->SetMode(SimAnswerMode::Vanishing);
-       };
+       VanishAsPoint1Step2Begins(R, R.Lab.Calibrator);
      },
      "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
      60 * Second, "the calibrator's command could not be written (its port failed or went away)"},
     {"SweepPowerSupplyGoneAtOutputOff", RunKind::TTest, 0,
      [](FaultRig& R) {
        SetCell(PowerList(FPower), 2, 2, "OUTP OFF");  // the step's one command
-       SimInstrument* Supply = &R.Lab.PowerSupply;
-       TTMP* W = &R.Window;
-       R.Watch = [Supply, W](int Panel, const QString& Text) {
-         if (Panel == 1 && W->TempIndex == 1 && Text == "Channel - 0 , Step - 2")
-           Supply->SetMode(SimAnswerMode::Vanishing);
-       };
+       VanishAsPoint1Step2Begins(R, R.Lab.PowerSupply);
      },
      "Read Error !!!!! Steps - 3 : Point - 1 , Step - 2 ; Point - 2 , Step - 1 ; Point - 2 , Step - 2", 3, "MFFF",
      60 * Second, "the power supply's command could not be written (its port failed or went away)"},
